@@ -1,0 +1,162 @@
+#include "app/run.h"
+
+#include <unistd.h>
+
+#include "general/channels.h"
+#include "general/convert.h"
+#include "general/fields.h"
+#include "general/records.h"
+#include "general/waypoints.h"
+
+namespace {
+
+// The usage screen after the banner; the pause follows it.
+constexpr std::string_view kUsageLines[] = {
+    "",
+    "Transforma un fichero de texto en formato Vantrel al",
+    "formato wpt de OZIEXPLORER y viceversa.",
+    "",
+    "El programa analiza el fichero de entrada y realiza la conversion en "
+    "sentido",
+    "correcto, puede crear un fichero vtl para editar con archivos seg\xFA"
+    "n el tercer",
+    "par\xE1metro optativo. (vale Aeropuerto, Vor, NDB, Int, solo procesa "
+    "primera letra)",
+    "",
+    "Se necesita los nombres de los fichero de entrada y salida:",
+    "Velmara input.fil output.fil [A|V|N|I]",
+    "",
+    "",
+    "",
+    "",
+    "",
+};
+
+// The kind-letter source when there is no third argument.
+constexpr std::string_view kNoKindLetter = " ";
+
+std::string_view LastPathPart(std::string_view path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::vector<std::string_view> RunArguments(int argc, char** argv) {
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (!argument.empty()) arguments.push_back(argument);
+  }
+  return arguments;
+}
+
+int RunProgram(const std::vector<std::string_view>& arguments) {
+  std::string_view input = arguments.empty() ? "" : arguments[0];
+  bool input_exists = InputExists(input);
+  if (!input_exists || arguments.size() < 2) {
+    ShowUsage();
+    return kExitUsage;
+  }
+  std::string_view output = arguments[1];
+  std::string_view kind_source =
+      arguments.size() >= 3 ? arguments[2] : kNoKindLetter;
+  Direction direction = ChooseDirection(input, output, kind_source);
+  return direction == Direction::Ambiguous ? kExitUsage : kExitOk;
+}
+
+void ShowUsage() {
+  WriteLine(Channel::kStdout, kBanner);
+  for (std::string_view line : kUsageLines) WriteLine(Channel::kStdout, line);
+  WaitForEnter();
+}
+
+Direction ScanDirection(std::string_view input) {
+  bool records = false;
+  bool coordinates = false;
+  OpenInput(input);
+  for (;;) {
+    LineRead read = ReadNextLine();
+    if (IsConvertibleRecord(read.line)) records = true;
+    if (HasCoordinatePair(read.line)) coordinates = true;
+    if (read.at_end) break;
+  }
+  CloseInput();
+  if (records && coordinates) return Direction::Ambiguous;
+  if (coordinates) return Direction::WaypointsToRecords;
+  if (records) return Direction::RecordsToWaypoints;
+  return Direction::NoConversion;
+}
+
+Direction ChooseDirection(std::string_view input, std::string_view output,
+                          std::string_view kind_source) {
+  Direction direction = ScanDirection(input);
+  switch (direction) {
+    case Direction::RecordsToWaypoints:
+      ConvertRecords(input, output);
+      break;
+    case Direction::WaypointsToRecords:
+      ConvertWaypoints(input, output, kind_source);
+      break;
+    case Direction::Ambiguous:
+      ShowUsage();
+      break;
+    case Direction::NoConversion:
+      break;
+  }
+  return direction;
+}
+
+std::string FailureText(const IoError& error) {
+  if (!error.os_number) {
+    switch (error.code) {
+      case kFileNotFound:
+        return "File not found";
+      case kInvalidFilename:
+        return "Invalid filename";
+      case kTooManyOpenFiles:
+        return "Too many open files";
+      case kFileAccessDenied:
+        return "File access denied";
+      default:
+        break;
+    }
+  }
+  switch (error.code) {
+    case 100:
+      return "Read beyond end of file";
+    case 101:
+      return "Disk full";
+    case 106:
+      return "Invalid numeric input";
+    default:
+      return "I/O error " + std::to_string(error.code);
+  }
+}
+
+std::string FatalReport(std::string_view kind, std::string_view module,
+                        std::uint32_t address, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string report = "Exception ";
+  report += kind;
+  report += " in module ";
+  report += module;
+  report += " at ";
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    report += kHex[(address >> shift) & 0xF];
+  }
+  report += ".\n";
+  report += text;
+  if (!text.empty() && text.back() != '.') report += '.';
+  report += "\r\n";
+  return report;
+}
+
+std::string ModuleName(std::string_view argv0) {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof path) {
+    return std::string(LastPathPart(std::string_view(path, n)));
+  }
+  return std::string(LastPathPart(argv0));
+}

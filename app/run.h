@@ -1,0 +1,58 @@
+// app/run.h: run control: the command line, the usage screen, the scan
+// that chooses the direction, and the fatal error report.
+#ifndef APP_RUN_H_
+#define APP_RUN_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct IoError;
+
+// Exit statuses: a conversion, or nothing to convert; a fatal failure; a
+// run that ends with the usage screen because it cannot convert.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFatal = 1;
+inline constexpr int kExitUsage = 2;
+
+enum class Direction {
+  RecordsToWaypoints,
+  WaypointsToRecords,
+  Ambiguous,
+  NoConversion,
+};
+
+// Returns the run arguments (those after the program's name) with empty
+// ones dropped.
+std::vector<std::string_view> RunArguments(int argc, char** argv);
+
+// Runs the program on the run arguments: input name, output name and the
+// optional kind-letter source. Returns the exit status.
+int RunProgram(const std::vector<std::string_view>& arguments);
+
+// Writes the usage screen to standard output, then waits for Enter.
+void ShowUsage();
+
+// Reads the whole input through the input channel and returns the
+// direction its lines call for.
+Direction ScanDirection(std::string_view input);
+
+// Scans the input, then converts it, shows the usage screen or does
+// nothing; returns the direction found.
+Direction ChooseDirection(std::string_view input, std::string_view output,
+                          std::string_view kind_source);
+
+// The second line of the fatal report for `error`, without its period.
+std::string FailureText(const IoError& error);
+
+// The fatal report: "Exception <kind> in module <module> at <address>.",
+// a lone LF, `text` with a period unless it has one or is empty, CR LF.
+std::string FatalReport(std::string_view kind, std::string_view module,
+                        std::uint32_t address, std::string_view text);
+
+// The running program's file name without its folder: the file behind
+// /proc/self/exe, else the last part of `argv0`.
+std::string ModuleName(std::string_view argv0);
+
+#endif  // APP_RUN_H_

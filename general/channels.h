@@ -1,0 +1,106 @@
+// general/channels.h: the three text channels (input, output, side file),
+// standard output and standard input, and what a line is.
+//
+// Every failed file or console operation throws IoError where it fails; only
+// the top of the run catches it. A missing input is the one handled case:
+// OpenInput shows its own message and the first read then fails.
+#ifndef GENERAL_CHANNELS_H_
+#define GENERAL_CHANNELS_H_
+
+#include <cstdint>
+#include <string_view>
+
+// Thrown by every failed file or console operation.
+struct IoError {
+  // 2..5 for the named conditions, 104 for reading a channel that is not
+  // open for reading, otherwise the operating system's error number.
+  int code;
+  // True when `code` is an operating-system error number shown as
+  // "I/O error <code>" whatever its value.
+  bool os_number;
+  // Where the failure was raised: an offset in the program image.
+  std::uint32_t address;
+};
+
+// Codes of the named conditions of the fatal report.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kInvalidFilename = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kFileAccessDenied = 5;
+inline constexpr int kNotOpenForReading = 104;
+inline constexpr int kNotOpenForWriting = 105;
+
+// The side file's name, in the working directory.
+inline constexpr std::string_view kSideFileName = "Resto.TXT";
+
+// The console line that asks for the Enter key.
+inline constexpr std::string_view kPausePrompt = "Pulsar <ENTER> para continuar";
+
+// The first line of the message for an input that cannot be opened.
+inline constexpr std::string_view kMissingInputMessage =
+    "* ERROR * - No existe el fichero de entrada";
+
+enum class Channel { kOutput, kSideFile, kStdout };
+
+// One line of the input without its line end, and the end flag. `line` is
+// valid until the next read.
+struct LineRead {
+  std::string_view line;
+  bool at_end;
+};
+
+// True when `name` is not empty and names a regular file or character
+// device that can be opened for reading and is not locked for writing by
+// another process. Never fails and shows nothing.
+bool InputExists(std::string_view name);
+
+// Opens the input channel on `name` from its first byte, locked against
+// writers. When InputExists says no, shows the missing-input message and
+// the pause instead and leaves the channel closed.
+void OpenInput(std::string_view name);
+
+// Creates `name` (or truncates it) for the output channel. Fails with
+// EBUSY, before the file is changed, when it is a file that another channel
+// of this run or another process holds open.
+void CreateOutput(std::string_view name);
+
+// As CreateOutput, for the side file channel; sets SideFileCreated.
+void CreateSideFile(std::string_view name);
+
+// True once CreateSideFile has been called in this run.
+bool SideFileCreated();
+
+// Reads the next line of the input channel. A line ends at CR LF or a lone
+// CR; a LF alone is part of the line; the first Ctrl-Z ends the input. At
+// the end gives the empty line with `at_end` set, again on every later call.
+// Fails with code 104 when the input channel is not open.
+LineRead ReadNextLine();
+
+// Writes `text` unchanged followed by CR LF to `channel`. Output and side
+// file are buffered; standard output is written at once.
+void WriteLine(Channel channel, std::string_view text);
+
+// Closes the input channel alone.
+void CloseInput();
+
+// Closes the input, then the output, then the side file when it was
+// created, writing out what is still buffered.
+void CloseChannels();
+
+// Writes an empty line and the pause prompt, then reads standard input up
+// to and including a CR (with a LF right after it) or a LF. Returns at once
+// at the end of standard input or at a Ctrl-Z.
+void WaitForEnter();
+
+// Throws the IoError for the operating-system error `error` of an operation
+// on `name` (which tells a missing file from a missing folder).
+[[noreturn]] void RaiseOsError(int error, std::string_view name);
+
+// Throws the IoError with one of the named codes.
+[[noreturn]] void RaiseIoError(int code);
+
+// Drops every channel without writing or reporting anything and clears
+// SideFileCreated, as at start-up. For a new run in the same process.
+void ResetChannels();
+
+#endif  // GENERAL_CHANNELS_H_

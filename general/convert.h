@@ -1,0 +1,43 @@
+// general/convert.h: the two conversion passes, record file to waypoint
+// file and back, and the per-line functions they are made of.
+#ifndef GENERAL_CONVERT_H_
+#define GENERAL_CONVERT_H_
+
+#include <string>
+#include <string_view>
+
+// Converts the record file `input` into the waypoint file `output`; FRQ
+// and RWY lines go unchanged to the side file, created at the first one.
+void ConvertRecords(std::string_view input, std::string_view output);
+
+// Converts the waypoint file `input` into the record file `output`.
+// `kind_source` is the third argument (" " when absent); its first letter,
+// upper-cased, marks plain waypoints when it is A, V, N or I.
+void ConvertWaypoints(std::string_view input, std::string_view output,
+                      std::string_view kind_source);
+
+// Builds in `out` (cleared first) the waypoint line of one record-file
+// line, or leaves `out` empty when the line holds no record marker of the
+// four convertible kinds.
+void RecordToWaypointLine(std::string_view line, std::string& out);
+std::string RecordToWaypointLine(std::string_view line);
+
+// The description of a record line of each kind: the label, the kind mark
+// and the kind's record fields, each followed by "|".
+std::string BuildAptDescription(std::string_view line);
+std::string BuildVorDescription(std::string_view line);
+std::string BuildNdbDescription(std::string_view line);
+std::string BuildIntDescription(std::string_view line);
+
+// The kind letter of a third argument: its first byte, a..z upper-cased;
+// '\0' for an empty text.
+char KindLetterOf(std::string_view kind_source);
+
+// Builds in `out` (cleared first) the record line of one waypoint-file
+// line, or leaves it empty when the line yields no record. `kind_letter`
+// marks a plain waypoint when it is one of "ANVI".
+void WaypointToRecordLine(std::string_view line, char kind_letter,
+                          std::string& out);
+std::string WaypointToRecordLine(std::string_view line, char kind_letter);
+
+#endif  // GENERAL_CONVERT_H_

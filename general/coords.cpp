@@ -1,0 +1,262 @@
+#include "general/coords.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+// Added to every decimal-degree value before it is split, so that a value
+// written with six decimals (40.418000 is 40.41799999... as a double) does
+// not lose a thousandth of a minute to the truncation of the degrees.
+constexpr double kDmmShift = 0.000001;
+
+// Counts of decimals above this are written as this many.
+constexpr int kMaxDecimals = 20;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Returns the bytes of `text` from 0-based `pos`, at most `count` of them;
+// empty when the text is shorter.
+std::string_view Slice(std::string_view text, std::size_t pos,
+                       std::size_t count) {
+  if (pos >= text.size()) return {};
+  return text.substr(pos, count);
+}
+
+// The decimal exponent of the leading significant digit of a mantissa text
+// (digits, optional point, digits), or a very small number when it has no
+// significant digit. Used only to tell overflow from underflow.
+long LeadingDigitExponent(std::string_view mantissa) {
+  std::size_t point = mantissa.find('.');
+  if (point == std::string_view::npos) point = mantissa.size();
+  for (std::size_t i = 0; i < mantissa.size(); ++i) {
+    if (mantissa[i] == '.' || mantissa[i] == '0') continue;
+    return i < point ? static_cast<long>(point - i - 1)
+                     : -static_cast<long>(i - point);
+  }
+  return -1000000;
+}
+
+// Reads the exponent text (optional sign, digits), saturating far outside
+// the range of a double.
+long SaturatedExponent(std::string_view text) {
+  bool negative = false;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  long value = 0;
+  for (; i < text.size(); ++i) {
+    if (value < 100000000) value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+// Rounds the decimal `digits` (a value of digits x 10^-scale) to `decimals`
+// decimals, halves away from zero, and appends it in fixed notation.
+void AppendRounded(char* digits, std::size_t length, int scale, int decimals,
+                   std::string& out) {
+  // Room for the longest case: a double near 1.8e308 with 6 decimals.
+  char rounded[400];
+  std::size_t n = 0;
+  // One leading zero takes a carry out of the first digit.
+  rounded[n++] = '0';
+  if (scale <= decimals) {
+    std::memcpy(rounded + n, digits, length);
+    n += length;
+    std::memset(rounded + n, '0', decimals - scale);
+    n += decimals - scale;
+  } else {
+    std::size_t dropped = scale - decimals;
+    std::size_t kept = length - dropped;
+    std::memcpy(rounded + n, digits, kept);
+    n += kept;
+    if (digits[kept] >= '5') {
+      std::size_t i = n;
+      while (rounded[--i] == '9') rounded[i] = '0';
+      ++rounded[i];
+    }
+  }
+  std::size_t integer_end = n - decimals;
+  std::size_t first = 0;
+  while (first + 1 < integer_end && rounded[first] == '0') ++first;
+  out.append(rounded + first, integer_end - first);
+  if (decimals > 0) {
+    out += '.';
+    out.append(rounded + integer_end, decimals);
+  }
+}
+
+void AppendDmm(std::string_view degrees_text, char north, char south,
+               std::string_view gap, std::size_t degree_width,
+               std::string& out) {
+  double x = ParseNumber(degrees_text) + kDmmShift;
+  double whole = WholePart(x);
+  double minutes = (x - whole) * 60.0;
+
+  std::string degrees = FormatFixed(whole, 0);
+  char hemisphere = north;
+  if (degrees[0] == '-') {
+    degrees.erase(0, 1);
+    hemisphere = south;
+  }
+  out += hemisphere;
+  out += gap;
+  if (degrees.size() < degree_width) {
+    out.append(degree_width - degrees.size(), '0');
+  }
+  out += degrees;
+  out += '~';
+  std::size_t minutes_start = out.size();
+  AppendFixed(std::fabs(minutes), 3, out);
+  std::size_t minutes_length = out.size() - minutes_start;
+  if (minutes_length < 6) out.insert(minutes_start, 6 - minutes_length, '0');
+}
+
+void AppendDegrees(std::string_view dmm, std::size_t degrees_pos,
+                   std::size_t degrees_count, char negative_letter,
+                   std::string& out) {
+  double degrees = ParseNumber(Slice(dmm, degrees_pos, degrees_count));
+  double minutes = ParseNumber(Slice(dmm, 5, 6));
+  double value = minutes / 60.0 + degrees;
+  if (dmm.find(negative_letter) != std::string_view::npos) value = -value;
+  AppendFixed(value, 6, out);
+}
+
+}  // namespace
+
+double ParseNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const std::size_t mantissa_start = i;
+  std::size_t digit_count = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digit_count;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digit_count;
+  }
+  if (digit_count == 0) return 0.0;
+  const std::size_t mantissa_end = i;
+
+  // An exponent counts only when it is complete: "1e" and "1e+" stop
+  // before the "e".
+  std::size_t end = mantissa_end;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    std::size_t exponent_digits = j;
+    while (j < text.size() && IsDigit(text[j])) ++j;
+    if (j > exponent_digits) end = j;
+  }
+
+  std::string_view number = text.substr(mantissa_start, end - mantissa_start);
+  double value = 0.0;
+  auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(),
+                                   value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    std::string_view mantissa =
+        text.substr(mantissa_start, mantissa_end - mantissa_start);
+    long exponent = end > mantissa_end
+                        ? SaturatedExponent(text.substr(
+                              mantissa_end + 1, end - mantissa_end - 1))
+                        : 0;
+    value = LeadingDigitExponent(mantissa) + exponent > 0 ? HUGE_VAL : 0.0;
+  }
+  return negative ? -value : value;
+}
+
+double WholePart(double value) { return std::trunc(value); }
+
+void AppendFixed(double value, int decimals, std::string& out) {
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  if (std::signbit(value)) out += '-';
+  double magnitude = std::fabs(value);
+  if (std::isnan(magnitude)) {
+    out += "nan";
+    return;
+  }
+  if (std::isinf(magnitude)) {
+    out += "inf";
+    return;
+  }
+  // The exact value, rounded once to 17 decimals below 10 and to 18
+  // significant digits from 10 up, as digits x 10^-scale.
+  char text[64];
+  char digits[64];
+  std::size_t length = 0;
+  int scale = 0;
+  if (magnitude < 10.0) {
+    auto result = std::to_chars(text, text + sizeof text, magnitude,
+                                std::chars_format::fixed, 17);
+    for (char* p = text; p != result.ptr; ++p) {
+      if (*p != '.') digits[length++] = *p;
+    }
+    scale = 17;
+  } else {
+    auto result = std::to_chars(text, text + sizeof text, magnitude,
+                                std::chars_format::scientific, 17);
+    char* p = text;
+    for (; *p != 'e'; ++p) {
+      if (*p != '.') digits[length++] = *p;
+    }
+    int exponent = 0;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);
+    scale = 17 - exponent;
+  }
+  AppendRounded(digits, length, scale, decimals, out);
+}
+
+std::string FormatFixed(double value, int decimals) {
+  std::string out;
+  AppendFixed(value, decimals, out);
+  return out;
+}
+
+void AppendLatToDmm(std::string_view degrees, std::string& out) {
+  AppendDmm(degrees, 'N', 'S', " ", 2, out);
+}
+
+void AppendLonToDmm(std::string_view degrees, std::string& out) {
+  AppendDmm(degrees, 'E', 'W', "", 3, out);
+}
+
+void AppendDmmToLat(std::string_view dmm, std::string& out) {
+  AppendDegrees(dmm, 2, 2, 'S', out);
+}
+
+void AppendDmmToLon(std::string_view dmm, std::string& out) {
+  AppendDegrees(dmm, 1, 3, 'W', out);
+}
+
+std::string LatToDmm(std::string_view degrees) {
+  std::string out;
+  AppendLatToDmm(degrees, out);
+  return out;
+}
+
+std::string LonToDmm(std::string_view degrees) {
+  std::string out;
+  AppendLonToDmm(degrees, out);
+  return out;
+}
+
+std::string DmmToLat(std::string_view dmm) {
+  std::string out;
+  AppendDmmToLat(dmm, out);
+  return out;
+}
+
+std::string DmmToLon(std::string_view dmm) {
+  std::string out;
+  AppendDmmToLon(dmm, out);
+  return out;
+}

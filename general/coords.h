@@ -1,0 +1,53 @@
+// general/coords.h: coordinates between decimal-degree text ("-3.699983")
+// and DMM text ("N 40~25.080", "W003~41.999"), and the number reading and
+// fixed-notation writing they rest on. Nothing here fails: odd text gives a
+// defined result.
+#ifndef GENERAL_COORDS_H_
+#define GENERAL_COORDS_H_
+
+#include <string>
+#include <string_view>
+
+// Reads a number: leading blanks (0x20 only) are skipped, then an optional
+// sign, digits, an optional point and digits, an optional exponent ("e" or
+// "E", optional sign, at least one digit). Returns the value of the longest
+// prefix that is such a number, correctly rounded: "40.5 " gives 40.5,
+// "-40,5" gives -40, "1e+" gives 1; a text without a digit gives 0.
+double ParseNumber(std::string_view text);
+
+// Returns `value` truncated toward zero, keeping its sign (-0.5 gives -0.0).
+double WholePart(double value);
+
+// Writes `value` with `decimals` decimals: "-" for every negative value and
+// negative zero, integer digits without leading zeros, halves rounded away
+// from zero. The half is decided on the exact value first rounded to 17
+// decimals (below 10) or 18 significant digits (from 10 up). Infinities and
+// NaN give "inf" and "nan" behind the sign. `decimals` is taken within 0..20.
+std::string FormatFixed(double value, int decimals);
+
+// Decimal-degree text to latitude DMM text: "40.418000" gives "N 40~25.080",
+// "-3" gives "S 02~60.000" (minutes are never carried into the degrees).
+std::string LatToDmm(std::string_view degrees);
+
+// Decimal-degree text to longitude DMM text: "-3.699983" gives "W003~41.999".
+std::string LonToDmm(std::string_view degrees);
+
+// Latitude DMM text to decimal degrees with six decimals, read from fixed
+// positions (degrees 3-4, minutes 6-11); an "S" anywhere makes it negative.
+std::string DmmToLat(std::string_view dmm);
+
+// Longitude DMM text to decimal degrees with six decimals (degrees 2-4,
+// minutes 6-11); a "W" anywhere makes it negative.
+std::string DmmToLon(std::string_view dmm);
+
+// The same four conversions, appending to `out` instead of returning, so a
+// line can be built in one reused buffer.
+void AppendLatToDmm(std::string_view degrees, std::string& out);
+void AppendLonToDmm(std::string_view degrees, std::string& out);
+void AppendDmmToLat(std::string_view dmm, std::string& out);
+void AppendDmmToLon(std::string_view dmm, std::string& out);
+
+// FormatFixed, appending to `out`.
+void AppendFixed(double value, int decimals, std::string& out);
+
+#endif  // GENERAL_COORDS_H_

@@ -1,0 +1,92 @@
+// general/fields.h: delimited fields, trimming, record markers, kind marks
+// and name folding of Windows-1252 byte strings.
+#ifndef GENERAL_FIELDS_H_
+#define GENERAL_FIELDS_H_
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// A blank is any byte 0x00..0x20; 0xA0 is not a blank.
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// Returns field `n` (counted from 1) of `line`, cut at `separator`, byte for
+// byte, as a view into `line`. Field 0 and fields past the last are empty.
+std::string_view FieldAt(std::string_view line, char separator, int n);
+
+// The first fields of one line, found in a single pass. `at(n)` equals
+// FieldAt(line, separator, n) for every n; fields past kMaxFields read empty,
+// so callers only ask for fields up to kMaxFields. Views point into the line.
+class Fields {
+ public:
+  static constexpr int kMaxFields = 15;
+
+  Fields(std::string_view line, char separator);
+
+  std::string_view at(int n) const {
+    return n >= 1 && n <= count_ ? fields_[n - 1] : std::string_view();
+  }
+
+ private:
+  std::array<std::string_view, kMaxFields> fields_;
+  int count_ = 0;
+};
+
+// Returns `text` without leading and trailing blanks; blanks between other
+// bytes stay. A text of blanks only gives the empty text.
+std::string_view TrimBlanks(std::string_view text);
+
+// The record kinds as bits, for testing all markers of a line in one pass.
+enum RecordKindBit : unsigned {
+  kAptBit = 1u << 0,
+  kVorBit = 1u << 1,
+  kNdbBit = 1u << 2,
+  kIntBit = 1u << 3,
+  kFrqBit = 1u << 4,
+  kRwyBit = 1u << 5,
+  kConvertibleBits = kAptBit | kVorBit | kNdbBit | kIntBit,
+  kSideFileBits = kFrqBit | kRwyBit,
+};
+
+// Returns the bits of every record marker ("ADD|APT|", "ADD|VOR|",
+// "ADD|NDB|", "ADD|INT|", "ADD|FRQ|", "ADD|RWY|") found anywhere in `line`,
+// compared byte for byte; 0 when there is none.
+unsigned RecordMarkers(std::string_view line);
+
+// Each is true when its record marker occurs anywhere in `line`.
+bool IsAptRecord(std::string_view line);
+bool IsVorRecord(std::string_view line);
+bool IsNdbRecord(std::string_view line);
+bool IsIntRecord(std::string_view line);
+bool IsFrqRecord(std::string_view line);
+bool IsRwyRecord(std::string_view line);
+
+// True when `line` holds the marker of an APT, VOR, NDB or INT record; FRQ
+// and RWY lines are not convertible.
+bool IsConvertibleRecord(std::string_view line);
+
+inline constexpr std::string_view kAptKindMark = "|A*|";
+inline constexpr std::string_view kVorKindMark = "|V*|";
+inline constexpr std::string_view kNdbKindMark = "|N*|";
+inline constexpr std::string_view kIntKindMark = "|I*|";
+
+// Each is true when its kind mark occurs anywhere in `description`.
+bool HasAptKindMark(std::string_view description);
+bool HasVorKindMark(std::string_view description);
+bool HasNdbKindMark(std::string_view description);
+bool HasIntKindMark(std::string_view description);
+
+// Returns `text` with the bytes a..z turned into A..Z; every other byte,
+// accented letters included, is unchanged.
+std::string UpperAscii(std::string_view text);
+
+// Returns `text` with the accented vowels, n with tilde and c with cedilla of
+// Windows-1252 replaced by plain capitals (c with cedilla becomes S), then
+// upper-cased by UpperAscii. The length never changes.
+std::string FoldName(std::string_view text);
+
+// Returns the byte that FoldName turns `c` into.
+char FoldByte(char c);
+
+#endif  // GENERAL_FIELDS_H_

@@ -1,0 +1,65 @@
+// general/records.h: the record file: record lines of the four convertible
+// kinds ("ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998"),
+// their trailer ("  //|" and a label) and the first lines of a written file.
+#ifndef GENERAL_RECORDS_H_
+#define GENERAL_RECORDS_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The program's one-line identification: first line of the usage screen
+// and, behind "// ", of every record file written.
+inline constexpr std::string_view kBanner =
+    "corvane conversor de puntos aeronauticos version 1.1A 12/Dic/2003 "
+    "contacto: corvane@example.org";
+
+// What a record line's label follows, and what a reader looks for.
+inline constexpr std::string_view kTrailer = "  //|";
+inline constexpr std::string_view kTrailerMark = "//|";
+
+// Written where a waypoint gives no value.
+inline constexpr std::string_view kPaisPlaceholder = "*PAIS*";
+inline constexpr std::string_view kNombre1Placeholder = "*NOMBRE1*";
+inline constexpr std::string_view kNombre2Placeholder = "*NOMBRE2*";
+inline constexpr std::string_view kAltPlaceholder = "*ALT*";
+inline constexpr std::string_view kFrecuPlaceholder = "*FRECU*";
+
+// The four kinds that convert between the two files.
+enum class Kind { kApt, kVor, kNdb, kInt };
+
+// Returns the kind named by `field` exactly ("APT", "VOR", "NDB", "INT"),
+// case and blanks counting; nothing for any other text.
+std::optional<Kind> KindNamed(std::string_view field);
+
+// The values of one record line. `measure` is ALT for APT and FRECU for VOR
+// and NDB; NDB has no `field11`, INT uses only `ident`, `pais`, the
+// coordinates and the label. Coordinates are DMM text.
+struct RecordValues {
+  Kind kind;
+  std::string_view ident;
+  std::string_view pais;
+  std::string_view nombre1;
+  std::string_view nombre2;
+  std::string_view latitude;
+  std::string_view longitude;
+  std::string_view measure;
+  std::string_view field10;
+  std::string_view field11;
+  std::string_view label;
+};
+
+// Appends the record line of `values` to `out`: the kind's fields in
+// order, each optional field only when it is not empty, and the trailer
+// when the label differs from NOMBRE1 (INT: from the ident).
+void AppendRecordLine(const RecordValues& values, std::string& out);
+
+// Returns the label of a record line: the text behind its first "//|",
+// trimmed, or `fallback` when the line has no "//|".
+std::string_view RecordLabel(std::string_view line, std::string_view fallback);
+
+// Writes the first two lines of a record file to the output channel: "// "
+// and the banner, then an empty line.
+void WriteRecordFileStart();
+
+#endif  // GENERAL_RECORDS_H_

@@ -1,0 +1,171 @@
+#include "general/waypoints.h"
+
+#include <cstring>
+
+#include "general/channels.h"
+#include "general/coords.h"
+#include "general/fields.h"
+
+namespace {
+
+constexpr std::uint64_t kSaturated = std::uint64_t{1} << 40;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::uint64_t HexMagnitude(std::string_view digits) {
+  std::size_t i = 0;
+  while (i < digits.size() && digits[i] == '0') ++i;
+  std::uint32_t value = 0;
+  for (int significant = 0; i < digits.size() && significant < 8;
+       ++i, ++significant) {
+    int digit = HexValue(digits[i]);
+    if (digit < 0) break;
+    value = value << 4 | static_cast<std::uint32_t>(digit);
+  }
+  // Eight digits from 8 up set the top bit: a negative 32-bit value.
+  std::int64_t signed_value = static_cast<std::int32_t>(value);
+  return static_cast<std::uint64_t>(signed_value < 0 ? -signed_value
+                                                     : signed_value);
+}
+
+}  // namespace
+
+void WriteWaypointHeader(std::string_view output_name) {
+  CreateOutput(output_name);
+  for (std::string_view line : kWaypointHeader) {
+    WriteLine(Channel::kOutput, line);
+  }
+}
+
+std::string_view KindBlock(Kind kind) {
+  switch (kind) {
+    case Kind::kApt:
+      return ",,0,1,4,0,65535,";
+    case Kind::kVor:
+      return ",,109,1,4,65535,8388608,";
+    case Kind::kNdb:
+      return ",,108,1,4,255,16776960,";
+    case Kind::kInt:
+      return ",,70,1,4,65535,8388736,";
+  }
+  return {};
+}
+
+std::string_view KindMark(Kind kind) {
+  switch (kind) {
+    case Kind::kApt:
+      return kAptKindMark;
+    case Kind::kVor:
+      return kVorKindMark;
+    case Kind::kNdb:
+      return kNdbKindMark;
+    case Kind::kInt:
+      return kIntKindMark;
+  }
+  return {};
+}
+
+void AppendWaypointText(std::string_view text, std::string& out) {
+  std::size_t start = out.size();
+  out += text;
+  for (char* p = out.data() + start; (p = static_cast<char*>(std::memchr(
+                                          p, ',', out.data() + out.size() - p)));
+       ++p) {
+    *p = kCommaStandIn;
+  }
+}
+
+void AppendDescription(Kind kind, std::string_view label,
+                       std::initializer_list<std::string_view> values,
+                       std::string& out) {
+  std::size_t marked = KindMark(kind).size();
+  for (std::string_view value : values) marked += value.size() + 1;
+  if (label.size() + marked > kMaxDescription) {
+    label = label.substr(0, marked < kMaxDescription ? kMaxDescription - marked
+                                                     : 0);
+  }
+  AppendWaypointText(label, out);
+  out += KindMark(kind);
+  for (std::string_view value : values) {
+    AppendWaypointText(value, out);
+    out += '|';
+  }
+}
+
+void AppendWaypointStart(std::string_view name, std::string_view latitude_dmm,
+                         std::string_view longitude_dmm, std::string& out) {
+  out += "-1,";
+  AppendWaypointText(name, out);
+  out += ',';
+  AppendDmmToLat(latitude_dmm, out);
+  out += ',';
+  AppendDmmToLon(longitude_dmm, out);
+}
+
+void AppendWaypointEnd(std::string_view altitude, std::string& out) {
+  out += ",0,0,0,";
+  AppendWaypointText(altitude, out);
+  out += ",6,0,17,0,10.0,2,,,";
+}
+
+DescriptionValues ReadDescription(Kind kind, std::string_view description) {
+  Fields fields(description, '|');
+  DescriptionValues values;
+  values.label = fields.at(1);
+  values.pais = fields.at(3);
+  if (kind == Kind::kInt) return values;
+  values.nombre1 = fields.at(4);
+  values.nombre2 = fields.at(5);
+  values.measure = fields.at(6);
+  values.field10 = fields.at(7);
+  if (kind != Kind::kNdb) values.field11 = fields.at(8);
+  return values;
+}
+
+DescriptionValues ReadAptDescription(std::string_view description) {
+  return ReadDescription(Kind::kApt, description);
+}
+DescriptionValues ReadVorDescription(std::string_view description) {
+  return ReadDescription(Kind::kVor, description);
+}
+DescriptionValues ReadNdbDescription(std::string_view description) {
+  return ReadDescription(Kind::kNdb, description);
+}
+DescriptionValues ReadIntDescription(std::string_view description) {
+  return ReadDescription(Kind::kInt, description);
+}
+
+std::uint64_t LeadingMagnitude(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  text.remove_prefix(i);
+  if (!text.empty() && (text[0] == '$' || text[0] == 'x' || text[0] == 'X')) {
+    return HexMagnitude(text.substr(1));
+  }
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    return HexMagnitude(text.substr(2));
+  }
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    if (value < kSaturated) value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value;
+}
+
+bool WithinLimit(std::string_view text, std::uint64_t limit) {
+  return !text.empty() && LeadingMagnitude(text) < limit;
+}
+
+bool HasCoordinatePair(std::string_view line) {
+  Fields fields(line, ',');
+  bool latitude = WithinLimit(fields.at(3), 90);
+  bool longitude = WithinLimit(fields.at(4), 180);
+  return latitude && longitude;
+}

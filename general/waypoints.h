@@ -1,0 +1,97 @@
+// general/waypoints.h: the waypoint file (OziExplorer, version 1.1): its
+// four header lines, the 24-field waypoint line, the description
+// sub-record that carries a record's values behind a kind mark, and the
+// test for a coordinate pair in fields 3 and 4.
+#ifndef GENERAL_WAYPOINTS_H_
+#define GENERAL_WAYPOINTS_H_
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "general/records.h"
+
+// The four header lines; the credit on line 1 holds no ",".
+inline constexpr std::string_view kWaypointHeader[] = {
+    "OziExplorer Waypoint File Version 1.1 generado por corvane 1.1A",
+    "WGS 84",
+    "Reserved 2",
+    "garmin",
+};
+
+// Field 15 for a waypoint without altitude.
+inline constexpr std::string_view kNoAltitude = "-777";
+
+// Stands for a "," inside a text field of a waypoint line.
+inline constexpr char kCommaStandIn = '\xD1';
+
+// A description stays within this many characters while its marked part
+// does; only the label is shortened.
+inline constexpr std::size_t kMaxDescription = 100;
+
+// Creates the output channel on `output_name` and writes the four header
+// lines.
+void WriteWaypointHeader(std::string_view output_name);
+
+// Fields 5 to 10 of a waypoint line of `kind`, with the commas around them:
+// ",,0,1,4,0,65535," for APT.
+std::string_view KindBlock(Kind kind);
+
+// The kind mark of `kind` in a description: "|A*|", "|V*|", "|N*|", "|I*|".
+std::string_view KindMark(Kind kind);
+
+// Appends `text` as it goes into a text field of a waypoint line: every ","
+// written as kCommaStandIn, so that the line keeps its fields.
+void AppendWaypointText(std::string_view text, std::string& out);
+
+// Appends a description: `label`, shortened from its end while the whole
+// would pass kMaxDescription, then the kind mark and each of `values`
+// followed by "|".
+void AppendDescription(Kind kind, std::string_view label,
+                       std::initializer_list<std::string_view> values,
+                       std::string& out);
+
+// Appends the start of a waypoint line: "-1", the name, then the latitude
+// and longitude in decimal degrees from their DMM text.
+void AppendWaypointStart(std::string_view name, std::string_view latitude_dmm,
+                         std::string_view longitude_dmm, std::string& out);
+
+// Appends the end of a waypoint line from the comma after the description:
+// "0,0,0", the altitude and the fixed fields 16 to 24.
+void AppendWaypointEnd(std::string_view altitude, std::string& out);
+
+// The values that a description holds by field (split at "|"): 1 label,
+// 3 PAIS, 4 NOMBRE1, 5 NOMBRE2, 6 ALT or FRECU, 7 field 10, 8 field 11.
+// Fields that the kind does not carry are empty. Views into the description.
+struct DescriptionValues {
+  std::string_view label;
+  std::string_view pais;
+  std::string_view nombre1;
+  std::string_view nombre2;
+  std::string_view measure;
+  std::string_view field10;
+  std::string_view field11;
+};
+
+// Reads the values of `kind` from `description`, unchanged.
+DescriptionValues ReadDescription(Kind kind, std::string_view description);
+DescriptionValues ReadAptDescription(std::string_view description);
+DescriptionValues ReadVorDescription(std::string_view description);
+DescriptionValues ReadNdbDescription(std::string_view description);
+DescriptionValues ReadIntDescription(std::string_view description);
+
+// The magnitude of the integer that `text` begins with, after blanks
+// (0x20 only): decimal with an optional sign, or hexadecimal behind "$",
+// "x", "X", "0x" or "0X" (at most eight significant digits, read as a
+// signed 32-bit value). 0 when no digit follows. Saturates far above 2^32.
+std::uint64_t LeadingMagnitude(std::string_view text);
+
+// False for an empty text; otherwise true when LeadingMagnitude(`text`) is
+// below `limit`.
+bool WithinLimit(std::string_view text, std::uint64_t limit);
+
+// True when comma fields 3 and 4 of `line` pass WithinLimit with 90 and 180.
+bool HasCoordinatePair(std::string_view line);
+
+#endif  // GENERAL_WAYPOINTS_H_
