@@ -26,5 +26,22 @@ test-sanitize: deps
 	cmake --build $(SAN_BUILD) -j$(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# Runs every fuzz target for FUZZ_SECONDS each (see fuzz/run.sh).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	bash fuzz/run.sh $(FUZZ_SECONDS)
+
+# The large-file and load tests, skipped by the ordinary test run.
+test-large: build
+	bash tests/large/run.sh $(BUILD)
+
+# Whole-run timings against the I/O floor, and the micro-benchmarks.
+bench: deps
+	bash bench/run.sh
+
+# A Debian package in build-package/.
+package: deps
+	bash scripts/package.sh
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz build-bench build-package

@@ -1,0 +1,56 @@
+// tests/test_util.h: scratch folders, file bytes and runs of the real
+// program for the tests.
+#ifndef TESTS_TEST_UTIL_H_
+#define TESTS_TEST_UTIL_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The path of `name` inside the folder.
+  std::string File(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// The whole content of `path`, byte for byte; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// Writes `bytes` to `path`, replacing it.
+void WriteFile(const std::string& path, std::string_view bytes);
+
+bool FileExists(const std::string& path);
+
+// Joins `lines`, each followed by CR LF.
+std::string CrLf(const std::vector<std::string>& lines);
+
+// The result of one run of the program.
+struct RunResult {
+  int exit_status;     // -1 when it did not exit normally
+  std::string output;  // everything it wrote to standard output
+};
+
+// Runs the built program in `folder` with `arguments`, standard input from
+// `stdin_path` (/dev/null unless given) and standard output captured.
+RunResult RunCorvane(const std::string& folder,
+                     const std::vector<std::string>& arguments,
+                     const std::string& stdin_path = "/dev/null");
+
+// The path of the built program.
+std::string CorvaneBinary();
+
+// The folder of the committed fixture files.
+std::string FixturesDir();
+
+#endif  // TESTS_TEST_UTIL_H_
