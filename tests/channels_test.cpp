@@ -1,1 +1,246 @@
+#include "general/channels.h"
+
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/test_util.h"
+
+namespace {
+
+using Lines = std::vector<std::pair<std::string, bool>>;
+
+// Reads `path` through the input channel: every (line, at_end) up to the
+// end flag, and one call more to see that the end stays.
+Lines ReadAll(const std::string& path) {
+  OpenInput(path);
+  Lines lines;
+  for (;;) {
+    LineRead read = ReadNextLine();
+    lines.emplace_back(std::string(read.line), read.at_end);
+    if (read.at_end) break;
+  }
+  LineRead again = ReadNextLine();
+  lines.emplace_back(std::string(again.line), again.at_end);
+  CloseInput();
+  return lines;
+}
+
+// Runs `action` and returns the IoError it throws; fails the test if none.
+template <typename Action>
+IoError CaughtError(Action action) {
+  try {
+    action();
+  } catch (const IoError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "no IoError";
+  return {};
+}
+
+class ChannelsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetChannels(); }
+  TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(ChannelsTest, ReadNextLineFollowsTheLineRules) {
+  const struct {
+    std::string bytes;
+    Lines want;
+  } kCases[] = {
+      {"", {{"", true}, {"", true}}},
+      {"\x1A", {{"", true}, {"", true}}},
+      {"L1\r\nL2\r\n", {{"L1", false}, {"L2", false}, {"", true}, {"", true}}},
+      {"L1\r\nL2", {{"L1", false}, {"L2", false}, {"", true}, {"", true}}},
+      {"ab\x1A" "cd\r\n", {{"ab", false}, {"", true}, {"", true}}},
+      {"a\nb\r\n", {{"a\nb", false}, {"", true}, {"", true}}},
+      {"a\rb", {{"a", false}, {"b", false}, {"", true}, {"", true}}},
+      {"\r\r\n", {{"", false}, {"", false}, {"", true}, {"", true}}},
+      {"\r\n\x1A\r\n", {{"", false}, {"", true}, {"", true}}},
+      {"a\r\n\r\n", {{"a", false}, {"", false}, {"", true}, {"", true}}},
+      {std::string("a\0b\r\n", 5),
+       {{std::string("a\0b", 3), false}, {"", true}, {"", true}}},
+      {"\xEF\xBB\xBFx\r\n", {{"\xEF\xBB\xBFx", false}, {"", true}, {"", true}}},
+      {"x\n", {{"x\n", false}, {"", true}, {"", true}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    WriteFile(dir_.File("in.txt"), c.bytes);
+    EXPECT_EQ(ReadAll(dir_.File("in.txt")), c.want);
+  }
+}
+
+// Lines longer than the read buffer, and line ends that fall on its edges.
+TEST_F(ChannelsTest, ReadNextLineReadsLinesAcrossBufferEdges) {
+  std::vector<std::string> lines;
+  std::string bytes;
+  for (std::size_t length : {0u, 1u, 300u, 65535u, 65534u, 65536u, 200000u, 7u}) {
+    lines.push_back(std::string(length, static_cast<char>('a' + length % 26)));
+    bytes += lines.back() + (length % 2 ? "\r" : "\r\n");
+  }
+  WriteFile(dir_.File("in.txt"), bytes);
+  Lines want;
+  for (const std::string& line : lines) want.emplace_back(line, false);
+  want.emplace_back("", true);
+  want.emplace_back("", true);
+  EXPECT_EQ(ReadAll(dir_.File("in.txt")), want);
+
+  // A CR as the last byte of a buffer, with its LF the first of the next.
+  std::string edge(65535, 'x');
+  WriteFile(dir_.File("edge.txt"), edge + "\r\ny\r\n");
+  Lines edge_want = {{edge, false}, {"y", false}, {"", true}, {"", true}};
+  EXPECT_EQ(ReadAll(dir_.File("edge.txt")), edge_want);
+}
+
+TEST_F(ChannelsTest, ReadingAClosedInputFailsWith104) {
+  IoError error = CaughtError([] { ReadNextLine(); });
+  EXPECT_EQ(error.code, kNotOpenForReading);
+  EXPECT_FALSE(error.os_number);
+}
+
+TEST_F(ChannelsTest, InputExistsOnlyForReadableFiles) {
+  WriteFile(dir_.File("in.txt"), "x");
+  mkdir(dir_.File("folder").c_str(), 0755);
+  mkfifo(dir_.File("fifo").c_str(), 0644);
+  symlink("in.txt", dir_.File("link").c_str());
+  EXPECT_TRUE(InputExists(dir_.File("in.txt")));
+  EXPECT_TRUE(InputExists(dir_.File("link")));
+  EXPECT_TRUE(InputExists("/dev/null"));
+  EXPECT_FALSE(InputExists(""));
+  EXPECT_FALSE(InputExists(dir_.File("missing")));
+  EXPECT_FALSE(InputExists(dir_.File("folder")));
+  EXPECT_FALSE(InputExists(dir_.File("fifo")));
+  EXPECT_FALSE(InputExists(dir_.File("no-folder/in.txt")));
+  EXPECT_FALSE(InputExists(std::string("in\0.txt", 7)));
+}
+
+TEST_F(ChannelsTest, WriteLineAddsCrLfAndNothingElse) {
+  CreateOutput(dir_.File("out.txt"));
+  WriteLine(Channel::kOutput, "a");
+  WriteLine(Channel::kOutput, "");
+  WriteLine(Channel::kOutput, "b\rc\nd");
+  WriteLine(Channel::kOutput, std::string(100000, 'z'));
+  WriteLine(Channel::kOutput, std::string("\0\xFF", 2));
+  CloseChannels();
+  EXPECT_EQ(ReadFile(dir_.File("out.txt")),
+            "a\r\n\r\nb\rc\nd\r\n" + std::string(100000, 'z') + "\r\n" +
+                std::string("\0\xFF\r\n", 4));
+}
+
+TEST_F(ChannelsTest, CreateOutputTruncatesAnExistingFile) {
+  WriteFile(dir_.File("out.txt"), "old content that is long");
+  CreateOutput(dir_.File("out.txt"));
+  WriteLine(Channel::kOutput, "new");
+  CloseChannels();
+  EXPECT_EQ(ReadFile(dir_.File("out.txt")), "new\r\n");
+}
+
+TEST_F(ChannelsTest, CreateOutputReportsTheCondition) {
+  mkdir(dir_.File("folder").c_str(), 0755);
+  WriteFile(dir_.File("file"), "x");
+  const struct {
+    std::string name;
+    int code;
+    bool os_number;
+  } kCases[] = {
+      {dir_.File("no-folder/out.txt"), kInvalidFilename, false},
+      {dir_.File("file/out.txt"), kInvalidFilename, false},
+      {dir_.File("folder"), kFileAccessDenied, false},
+      {dir_.File("folder/"), kFileAccessDenied, false},
+      {"", kInvalidFilename, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    IoError error = CaughtError([&] { CreateOutput(c.name); });
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.os_number, c.os_number);
+  }
+  EXPECT_FALSE(FileExists(dir_.File("no-folder")));
+}
+
+// The output may not be the input, however it is named; the input stays
+// as it was.
+TEST_F(ChannelsTest, CreateOutputOnTheOpenInputFailsBeforeChangingIt) {
+  const std::string input = dir_.File("in.txt");
+  WriteFile(input, "ADD|APT|x\r\n");
+  link(input.c_str(), dir_.File("hard").c_str());
+  symlink("in.txt", dir_.File("soft").c_str());
+  for (const std::string& name :
+       {input, dir_.File("hard"), dir_.File("soft"), dir_.File("./in.txt")}) {
+    SCOPED_TRACE(name);
+    OpenInput(input);
+    IoError error = CaughtError([&] { CreateOutput(name); });
+    EXPECT_EQ(error.code, EBUSY);
+    EXPECT_TRUE(error.os_number);
+    ResetChannels();
+    EXPECT_EQ(ReadFile(input), "ADD|APT|x\r\n");
+  }
+}
+
+TEST_F(ChannelsTest, CreateSideFileOnTheOutputFails) {
+  OpenInput("/dev/null");
+  CreateOutput(dir_.File("Resto.TXT"));
+  WriteLine(Channel::kOutput, "kept");
+  IoError error = CaughtError([&] { CreateSideFile(dir_.File("Resto.TXT")); });
+  EXPECT_EQ(error.code, EBUSY);
+  EXPECT_TRUE(SideFileCreated());
+}
+
+// A file that another holder has locked for writing is missing to the
+// probe and cannot be created as an output.
+TEST_F(ChannelsTest, AFileLockedForWritingIsHeld) {
+  const std::string name = dir_.File("out.txt");
+  WriteFile(name, "theirs");
+  int fd = open(name.c_str(), O_RDWR);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+  EXPECT_FALSE(InputExists(name));
+  IoError error = CaughtError([&] { CreateOutput(name); });
+  EXPECT_EQ(error.code, EBUSY);
+  close(fd);
+  EXPECT_EQ(ReadFile(name), "theirs");
+  EXPECT_TRUE(InputExists(name));
+}
+
+TEST_F(ChannelsTest, AFullDeviceFailsWithItsErrorNumber) {
+  CreateOutput("/dev/full");
+  WriteLine(Channel::kOutput, "x");
+  IoError error = CaughtError([] { CloseChannels(); });
+  EXPECT_EQ(error.code, ENOSPC);
+  EXPECT_TRUE(error.os_number);
+}
+
+TEST_F(ChannelsTest, TooManyOpenFilesHasItsOwnCode) {
+  struct rlimit saved;
+  getrlimit(RLIMIT_NOFILE, &saved);
+  std::vector<int> fds;
+  struct rlimit low = {16, saved.rlim_max};
+  setrlimit(RLIMIT_NOFILE, &low);
+  for (int fd; (fd = dup(0)) >= 0;) fds.push_back(fd);
+  IoError error = CaughtError([&] { CreateOutput(dir_.File("out.txt")); });
+  for (int fd : fds) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(error.code, kTooManyOpenFiles);
+}
+
+TEST_F(ChannelsTest, SideFileIsClosedOnlyWhenCreated) {
+  OpenInput("/dev/null");
+  CreateOutput(dir_.File("out.txt"));
+  EXPECT_FALSE(SideFileCreated());
+  CreateSideFile(dir_.File("side.txt"));
+  EXPECT_TRUE(SideFileCreated());
+  WriteLine(Channel::kSideFile, "FRQ");
+  CloseChannels();
+  EXPECT_EQ(ReadFile(dir_.File("side.txt")), "FRQ\r\n");
+}

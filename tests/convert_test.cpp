@@ -1,1 +1,255 @@
+#include "general/convert.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "general/fields.h"
+
+namespace {
+
+constexpr char kTail[] = ",0,0,0,-777,6,0,17,0,10.0,2,,,";
+
+int CommaFields(const std::string& line) {
+  int count = 1;
+  for (char c : line) count += c == ',';
+  return count;
+}
+
+}  // namespace
+
+TEST(RecordToWaypointLine, WritesEachKind) {
+  const struct {
+    const char* record;
+    const char* want;
+  } kCases[] = {
+      {"ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998|X1|X2",
+       "-1,ABCD,40.472333,-3.561333,,0,1,4,0,65535,"
+       "NORTE|A*|ES|NORTE|SUR|1998|X1|X2|,0,0,0,1998,6,0,17,0,10.0,2,,,"},
+      {"ADD|VOR|ABC|ES|NORTE|SUR|N 40~28.340|W003~33.680|113.80|X1|X2",
+       "-1,ABC,40.472333,-3.561333,,109,1,4,65535,8388608,"
+       "NORTE|V*|ES|NORTE|SUR|113.80|X1|X2|,0,0,0,-777,6,0,17,0,10.0,2,,,"},
+      {"ADD|NDB|AB|ES|NORTE|SUR|S 12~05.500|E120~00.000|380|X1",
+       "-1,AB,-12.091667,120.000000,,108,1,4,255,16776960,"
+       "NORTE|N*|ES|NORTE|SUR|380|X1|,0,0,0,-777,6,0,17,0,10.0,2,,,"},
+      {"ADD|INT|ABCDE|ES|N 40~28.340|W003~33.680",
+       "-1,ABCDE,40.472333,-3.561333,,70,1,4,65535,8388736,ABCDE|I*|ES|,0,0,0,"
+       "-777,6,0,17,0,10.0,2,,,"},
+      {"ADD|APT|LEMD|ESPA\xD1" "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+       "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,"
+       "MADRID|A*|ESPA\xD1" "A|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,"
+       "10.0,2,,,"},
+      // "//" glued to a record leaves field 2 as the kind: it converts.
+      {"//ADD|NDB|GE|ES|A|B|N 40~17.750|W003~43.600|408",
+       "-1,GE,40.295833,-3.726667,,108,1,4,255,16776960,A|N*|ES|A|B|408||,0,0,"
+       "0,-777,6,0,17,0,10.0,2,,,"},
+      {"ADD|VOR|ABC",
+       "-1,ABC,0.000000,0.000000,,109,1,4,65535,8388608,|V*|||||||,0,0,0,-777,"
+       "6,0,17,0,10.0,2,,,"},
+      {"ADD|APT|",
+       "-1,,0.000000,0.000000,,0,1,4,0,65535,|A*|||||||,0,0,0,,6,0,17,0,10.0,2,"
+       ",,"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.record);
+    std::string line = RecordToWaypointLine(c.record);
+    EXPECT_EQ(line, c.want);
+    EXPECT_EQ(CommaFields(line), 24);
+  }
+}
+
+TEST(RecordToWaypointLine, CarriesTrailersAsTheyStand) {
+  const struct {
+    const char* record;
+    const char* want;
+  } kCases[] = {
+      {"ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998|X1|X2  //|   MI "
+       "LUGAR   ",
+       "-1,ABCD,40.472333,-3.561333,,0,1,4,0,65535,"
+       "MI LUGAR|A*|ES|NORTE|SUR|1998|X1|X2  //|,0,0,0,1998,6,0,17,0,10.0,2,,,"},
+      {"ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998  //|MI LUGAR",
+       "-1,ABCD,40.472333,-3.561333,,0,1,4,0,65535,"
+       "MI LUGAR|A*|ES|NORTE|SUR|1998  //|MI LUGAR||,0,0,0,1998  //,6,0,17,0,"
+       "10.0,2,,,"},
+      {"ADD|INT|ABCDE|ES|N 40~28.340|W003~33.680  //|PUNTO",
+       "-1,ABCDE,40.472333,-3.561333,,70,1,4,65535,8388736,PUNTO|I*|ES|,0,0,0,"
+       "-777,6,0,17,0,10.0,2,,,"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.record);
+    EXPECT_EQ(RecordToWaypointLine(c.record), c.want);
+  }
+}
+
+TEST(RecordToWaypointLine, ShortensLongLabelsToAHundredCharacters) {
+  std::string label(120, 'L');
+  std::string record =
+      "ADD|NDB|ABC|ES|NORTE|SUR|N 40~28.340|W003~33.680|380|X1  //|" + label;
+  std::string description = BuildNdbDescription(record);
+  EXPECT_EQ(description, std::string(72, 'L') + "|N*|ES|NORTE|SUR|380|X1  //|");
+  EXPECT_EQ(RecordToWaypointLine(record),
+            "-1,ABC,40.472333,-3.561333,,108,1,4,255,16776960," + description +
+                kTail);
+}
+
+TEST(RecordToWaypointLine, FollowsTheMarkerAndTheKindField) {
+  const struct {
+    const char* record;
+    const char* want;
+  } kCases[] = {
+      // A marker but no kind in field 2: a line of 17 fields.
+      {"ADD|RWY|ABCD|ADD|APT|",
+       "-1,ABCD,0.000000,0.000000,0,0,0,-777,6,0,17,0,10.0,2,,,"},
+      {"X|ADD|APT|A|B|C|D|E|F",
+       "-1,APT,0.000000,0.000000,0,0,0,-777,6,0,17,0,10.0,2,,,"},
+      // A kind in field 2 but no marker anywhere: nothing.
+      {"add|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998", ""},
+      {"ADD|FRQ|LEMD|TWR|118.150", ""},
+      {"// comentario", ""},
+      {"", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.record);
+    std::string line = RecordToWaypointLine(c.record);
+    EXPECT_EQ(line, c.want);
+    if (!line.empty()) {
+      EXPECT_EQ(CommaFields(line), 17);
+    }
+  }
+}
+
+// A comma in a text from the record would split the line: it is written as
+// 0xD1, so the line keeps its 24 fields.
+TEST(RecordToWaypointLine, WritesCommasInTextsAsTheStandIn) {
+  std::string line = RecordToWaypointLine(
+      "ADD|APT|A,B|ES|NORTE, SUR|X|N 40~28.340|W003~33.680|1,998|F,10  //|A,B");
+  EXPECT_EQ(line,
+            "-1,A\xD1" "B,40.472333,-3.561333,,0,1,4,0,65535,A\xD1" "B|A*|ES|"
+            "NORTE\xD1 SUR|X|1\xD1" "998|F\xD1" "10  //|A\xD1" "B|,0,0,0,"
+            "1\xD1" "998,6,0,17,0,10.0,2,,,");
+  EXPECT_EQ(CommaFields(line), 24);
+  EXPECT_TRUE(HasAptKindMark(FieldAt(line, ',', 11)));
+}
+
+TEST(DescriptionBuilders, LayOutEachKind) {
+  const char* kRecord =
+      "ADD|XXX|ID|P|N1|N2|N 40~28.340|W003~33.680|M|F10|F11";
+  EXPECT_EQ(BuildAptDescription(kRecord), "N1|A*|P|N1|N2|M|F10|F11|");
+  EXPECT_EQ(BuildVorDescription(kRecord), "N1|V*|P|N1|N2|M|F10|F11|");
+  EXPECT_EQ(BuildNdbDescription(kRecord), "N1|N*|P|N1|N2|M|F10|");
+  EXPECT_EQ(BuildIntDescription(kRecord), "ID|I*|P|");
+  EXPECT_EQ(BuildAptDescription("ADD|APT"), "|A*|||||||");
+  EXPECT_EQ(BuildAptDescription("ADD|APT|A|B|C|D|E|F|G|H  //|A|B"),
+            "A|B|A*|B|C|D|G|H  //|A|");
+}
+
+TEST(KindLetterOf, UpperCasesTheFirstByte) {
+  EXPECT_EQ(KindLetterOf("vor"), 'V');
+  EXPECT_EQ(KindLetterOf("aeropuerto"), 'A');
+  EXPECT_EQ(KindLetterOf("x"), 'X');
+  EXPECT_EQ(KindLetterOf("\xE1"), '\xE1');
+  EXPECT_EQ(KindLetterOf(" "), ' ');
+  EXPECT_EQ(KindLetterOf(""), '\0');
+}
+
+TEST(WaypointToRecordLine, RebuildsMarkedWaypoints) {
+  const struct {
+    const char* waypoint;
+    const char* want;
+  } kCases[] = {
+      {"-1,ABCD,40.472333,-3.561333,,0,1,4,0,65535,"
+       "NORTE|A*|ES|NORTE|SUR|1998|X1|X2|,0,0,0,1998,6,0,17,0,10.0,2,,,",
+       "ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998|X1|X2"},
+      {"-1,ABC,40.472333,-3.561333,,109,1,4,65535,8388608,"
+       "NORTE|V*|ES|NORTE|SUR|113.80|X1|X2|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+       "ADD|VOR|ABC|ES|NORTE|SUR|N 40~28.340|W003~33.680|113.80|X1|X2"},
+      {"-1,AB,-12.091667,120.000000,,108,1,4,255,16776960,"
+       "NORTE|N*|ES|NORTE|SUR|380|X1|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+       "ADD|NDB|AB|ES|NORTE|SUR|S 12~05.500|E120~00.000|380|X1"},
+      {"-1,ABCDE,40.472333,-3.561333,,70,1,4,65535,8388736,ABCDE|I*|ES|,0,0,0,"
+       "-777,6,0,17,0,10.0,2,,,",
+       "ADD|INT|ABCDE|ES|N 40~28.340|W003~33.680"},
+      {"-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,"
+       "MADRID|A*|ESPA\xD1" "A|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,"
+       "10.0,2,,,",
+       "ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998"},
+      // Folded values, placeholders for empty ones, the trailer for a label
+      // that differs from NOMBRE1.
+      {"-1,l\xE9on,1,2,,,,,,,Le\xF3n|A*|espa\xF1" "a|le\xF3n|||||",
+       "ADD|APT|LEON|ESPANA|LEON|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"
+       "  //|Le\xF3n"},
+      {"-1,VORX,1,2,,,,,,,|V*|||||||",
+       "ADD|VOR|VOR|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*FRECU*"
+       "  //|"},
+      {"-1,ABC,1,2,,,,,,,|N*||||||", "ADD|NDB|ABC|*PAIS*|*NOMBRE1*|*NOMBRE2*|"
+                                     "N 01~00.000|E002~00.000|*FRECU*  //|"},
+      // A name shorter than the ident, with a leading blank: cut, then trim.
+      {"-1, ABCD,1,2,,,,,,,ABC|A*|ES|ABC||||", 
+       "ADD|APT|ABC|ES|ABC|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"},
+      // The field 11 value moves up when field 10 is empty.
+      {"-1,ABCD,1,2,,,,,,,N|A*|ES|N|S|1||X2|",
+       "ADD|APT|ABCD|ES|N|S|N 01~00.000|E002~00.000|1|X2"},
+      // A mark anywhere counts; without a name the ident is empty.
+      {"-1,,1,2,,,,,,,xx|I*|ES|", "ADD|INT||ES|N 01~00.000|E002~00.000  //|xx"},
+      {"-1,NOPE,1,2,,,,,,,NOPE|a*|ES|", ""},
+      {"OziExplorer Waypoint File Version 1.1 generado por corvane 1.1A", ""},
+      {"", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.waypoint);
+    EXPECT_EQ(WaypointToRecordLine(c.waypoint, ' '), c.want);
+  }
+}
+
+// Several marks: the last kind in the order A, V, N, I wins, and its ident
+// is cut from the full name.
+TEST(WaypointToRecordLine, WritesTheLastMarksRecord) {
+  EXPECT_EQ(WaypointToRecordLine("-1,ABCDEFG,1,2,,,,,,,L|A*|P|N1|N2|M|I*|", ' '),
+            "ADD|INT|ABCDE|P|N 01~00.000|E002~00.000  //|L");
+  EXPECT_EQ(WaypointToRecordLine("-1,ABCDEFG,1,2,,,,,,,L|V*|P|A*|", ' '),
+            "ADD|VOR|ABC|P|A*|*NOMBRE2*|N 01~00.000|E002~00.000|*FRECU*  //|L");
+}
+
+TEST(WaypointToRecordLine, MarksPlainWaypointsWithTheKindLetter) {
+  const struct {
+    const char* waypoint;
+    char letter;
+    const char* want;
+  } kCases[] = {
+      {"-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,Madrid Barajas,0,0,0",
+       'A',
+       "ADD|APT|LEMD|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~28.300|W003~33.650|*ALT*"
+       "  //|Madrid Barajas"},
+      {"-1,TOBEKXX,40.872167,-3.410167,,,,,,,", 'I',
+       "ADD|INT|TOBEK|*PAIS*|N 40~52.330|W003~24.610  //|"},
+      {"-1,tobekxx,40.872167,-3.410167,,,,,,,TOBEK", 'I',
+       "ADD|INT|TOBEK|*PAIS*|N 40~52.330|W003~24.610"},
+      {"-1,CPL,40.646,-3.748333,,,,,,,Colmenar", 'V',
+       "ADD|VOR|CPL|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~38.760|W003~44.900|*FRECU*"
+       "  //|Colmenar"},
+      {"-1,GE,40.295833,-3.726667,,,,,,,GE", 'N',
+       "ADD|NDB|GE|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~17.750|W003~43.600|*FRECU*"
+       "  //|GE"},
+      // A "|" in the description splits it; the letter lands in PAIS.
+      {"-1,ABCD,1,2,,,,,,,A|B", 'A',
+       "ADD|APT|ABCD|A*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"
+       "  //|A"},
+      // A waypoint with a mark of its own keeps its kind.
+      {"-1,ABC,1,2,,,,,,,X|V*|ES|X|Y|1|||", 'A',
+       "ADD|VOR|ABC|ES|X|Y|N 01~00.000|E002~00.000|1"},
+      // Letters that mark nothing, no name, no coordinate pair.
+      {"-1,ABCD,1,2,,,,,,,x", 'X', ""},
+      {"-1,ABCD,1,2,,,,,,,x", ' ', ""},
+      {"-1,ABCD,1,2,,,,,,,x", '\0', ""},
+      {"-1,ABCD,1,2,,,,,,,x", 'a', ""},  // the caller upper-cases the letter
+      {"-1,,1,2,,,,,,,x", 'A', ""},
+      {"-1,ABCD,95,2,,,,,,,x", 'A', ""},
+      {"-1,ABCD,1,,,,,,,,x", 'A', ""},
+      {"-1, ,1,2,,,,,,,x", 'I',  // a name of blanks is a name
+       "ADD|INT||*PAIS*|N 01~00.000|E002~00.000  //|x"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.waypoint) + " / " + c.letter);
+    EXPECT_EQ(WaypointToRecordLine(c.waypoint, c.letter), c.want);
+  }
+}

@@ -1,1 +1,226 @@
+#include "general/coords.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+TEST(ParseNumber, ReadsWholeNumbers) {
+  const struct {
+    const char* in;
+    double want;
+  } kCases[] = {
+      {"40.418000", 40.418}, {"-3.699983", -3.699983}, {"+7", 7},
+      {"5.", 5},             {".5", 0.5},              {"1e2", 100},
+      {"1E-2", 0.01},        {"-2.5e+1", -25},         {"  40.5", 40.5},
+      {"007", 7},            {"0.1", 0.1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(ParseNumber(c.in), c.want);
+  }
+}
+
+TEST(ParseNumber, StopsAtTheLongestValidPrefix) {
+  const struct {
+    const char* in;
+    double want;
+  } kCases[] = {
+      {"40.5 ", 40.5},  // a trailing blank does not glue the digits
+      {"-40,5", -40},   {"40,5", 40},   {"12.5x", 12.5},  {"1e", 1},
+      {"1e+", 1},       {"1.5E-", 1.5}, {"1.2.3", 1.2},   {"33.68 ", 33.68},
+      {"5~", 5},        {"0~", 0},      {"2-3", 2},       {"\t45", 0},
+      {"--1", 0},       {"abc", 0},     {".", 0},         {"", 0},
+      {"   ", 0},       {"+", 0},       {"-.", 0},        {"-.e5", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(ParseNumber(c.in), c.want);
+  }
+}
+
+TEST(ParseNumber, KeepsTheSignOfZero) {
+  EXPECT_TRUE(std::signbit(ParseNumber("-0")));
+  EXPECT_TRUE(std::signbit(ParseNumber("-0.000")));
+  EXPECT_FALSE(std::signbit(ParseNumber("0")));
+}
+
+TEST(ParseNumber, SaturatesOutsideTheRangeOfADouble) {
+  EXPECT_EQ(ParseNumber("1e999"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ParseNumber("-1e999"), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ParseNumber("1e-999"), 0.0);
+  EXPECT_EQ(ParseNumber("0.0001e-400"), 0.0);
+  EXPECT_EQ(ParseNumber(std::string(400, '9') + "e-10"),
+            std::numeric_limits<double>::infinity());
+}
+
+TEST(WholePart, TruncatesTowardZeroKeepingTheSign) {
+  EXPECT_EQ(WholePart(40.9), 40.0);
+  EXPECT_EQ(WholePart(-2.999999), -2.0);
+  EXPECT_TRUE(std::signbit(WholePart(-0.5)));
+  EXPECT_EQ(WholePart(-0.5), 0.0);
+}
+
+TEST(FormatFixed, WritesSignDigitsAndRoundsHalvesAwayFromZero) {
+  const struct {
+    double value;
+    int decimals;
+    const char* want;
+  } kCases[] = {
+      {0.5, 0, "1"},
+      {1.5, 0, "2"},
+      {2.5, 0, "3"},  // away from zero, not to even
+      {-0.5, 0, "-1"},
+      {-0.0, 0, "-0"},
+      {-0.0, 6, "-0.000000"},
+      {-0.0001, 3, "-0.000"},
+      {0.0, 6, "0.000000"},
+      {2.0625, 3, "2.063"},
+      {9.9996, 3, "10.000"},  // the carry runs through every digit
+      {999.9995, 3, "1000.000"},
+      {40.418, 6, "40.418000"},
+      {0.05, 3, "0.050"},
+      {123456.0, 0, "123456"},
+      {0.49999999999999994, 0, "0"},
+      {100000000000.5, 0, "100000000001"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.value) + " @" + std::to_string(c.decimals));
+    EXPECT_EQ(FormatFixed(c.value, c.decimals), c.want);
+  }
+}
+
+// Values whose exact binary expansion lies just below a half: within the
+// digits kept (17 decimals below 10, 18 significant digits from 10 up) they
+// are a half and round up; further off they round down.
+TEST(FormatFixed, DecidesHalvesOnTheRoundedExpansion) {
+  const struct {
+    double value;
+    int decimals;
+    const char* want;
+  } kCases[] = {
+      {0.1245, 3, "0.125"},       // 0.1244999999999999995559...
+      {0.0000005, 6, "0.000001"},  // 4.99999999999999977e-7
+      {10.0145, 3, "10.015"},     // 10.01449999999999995736...
+      {10.0245, 3, "10.024"},     // 10.02449999999999974420...
+      {2.675, 2, "2.67"},         // 2.67499999999999982236...
+      {1.0005, 3, "1.000"},       // 1.00049999999999994493...
+      {59.9995, 3, "59.999"},     // 59.99949999999999761257...
+      {1234567.8905, 3, "1234567.890"},
+      {-3.6999835, 6, "-3.699984"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.value) + " @" + std::to_string(c.decimals));
+    EXPECT_EQ(FormatFixed(c.value, c.decimals), c.want);
+  }
+}
+
+TEST(FormatFixed, WritesNonFiniteValuesAsWords) {
+  EXPECT_EQ(FormatFixed(std::numeric_limits<double>::infinity(), 6), "inf");
+  EXPECT_EQ(FormatFixed(-std::numeric_limits<double>::infinity(), 0), "-inf");
+  EXPECT_EQ(FormatFixed(std::nan(""), 3), "nan");
+  EXPECT_EQ(FormatFixed(1e300, 0).size(), 301u);
+  EXPECT_EQ(FormatFixed(std::numeric_limits<double>::max(), 6).size(), 316u);
+}
+
+TEST(LatToDmmAndLonToDmm, SplitDegreesAndMinutes) {
+  const struct {
+    const char* in;
+    const char* lat;
+    const char* lon;
+  } kCases[] = {
+      {"40.418000", "N 40~25.080", "E040~25.080"},
+      {"-3.699983", "S 03~41.999", "W003~41.999"},
+      {"43.367869", "N 43~22.072", "E043~22.072"},
+      {"-8.3958", "S 08~23.748", "W008~23.748"},
+      {"-0.5", "S 00~30.000", "W000~30.000"},  // south through negative zero
+      {"0", "N 00~00.000", "E000~00.000"},
+      {"-0", "N 00~00.000", "E000~00.000"},
+      {"", "N 00~00.000", "E000~00.000"},
+      {"abc", "N 00~00.000", "E000~00.000"},
+      {"-0.0000005", "N 00~00.000", "E000~00.000"},  // the shift crosses zero
+      {"40.05", "N 40~03.000", "E040~03.000"},
+      {"40.99999", "N 40~59.999", "E040~59.999"},
+      {"40.999992", "N 40~60.000", "E040~60.000"},  // no carry into degrees
+      {"-40.999992", "S 40~59.999", "W040~59.999"},
+      {"-90", "S 89~60.000", "W089~60.000"},
+      {"-3", "S 02~60.000", "W002~60.000"},
+      {"123.5", "N 123~30.000", "E123~30.000"},  // wide degrees are not cut
+      {"-179.5", "S 179~30.000", "W179~30.000"},
+      {" 40.5", "N 40~30.000", "E040~30.000"},
+      {"1e2", "N 100~00.000", "E100~00.000"},
+      {"1234.5", "N 1234~30.000", "E1234~30.000"},
+      // Stray text after a number is dropped, never glued into it.
+      {"40.5 ", "N 40~30.000", "E040~30.000"},
+      {"40,5", "N 40~00.000", "E040~00.000"},
+      {"-40,5", "S 39~60.000", "W039~60.000"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(LatToDmm(c.in), c.lat);
+    EXPECT_EQ(LonToDmm(c.in), c.lon);
+  }
+}
+
+TEST(DmmToLatAndDmmToLon, ReadFixedPositions) {
+  const struct {
+    const char* in;
+    bool longitude;
+    const char* want;
+  } kCases[] = {
+      {"N 40~25.080", false, "40.418000"},
+      {"S 40~25.080", false, "-40.418000"},
+      {"s 40~25.080", false, "40.418000"},    // only a capital S negates
+      {"N 40~25.080S", false, "-40.418000"},  // an S anywhere negates
+      {"N 89~60.000", false, "90.000000"},
+      {"S 00~00.000", false, "-0.000000"},
+      {"", false, "0.000000"},
+      {"N 5~25.080", false, "5.084667"},
+      {"N40~25.080", false, "0.084667"},
+      {"N 40~28.300  //", false, "40.471667"},
+      {"N 4", false, "4.000000"},
+      {"N 40~33.68 ", false, "40.561333"},  // a trailing blank is dropped
+      {"W003~41.999", true, "-3.699983"},
+      {"W002~60.000", true, "-3.000000"},
+      {"W000~00.000", true, "-0.000000"},
+      {"E179~59.999", true, "179.999983"},
+      {"W003~33.680  //", true, "-3.561333"},
+      {"E12", true, "12.000000"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(c.longitude ? DmmToLon(c.in) : DmmToLat(c.in), c.want);
+  }
+}
+
+// DMM text comes back unchanged through decimal degrees, but for a whole
+// degree south or west, which comes back as 60 minutes of the degree below.
+TEST(DmmRoundTrip, KeepsTheMinutesAcrossTheRange) {
+  char text[32];
+  for (int degrees = 0; degrees < 180; degrees += 7) {
+    for (int thousandths = 0; thousandths < 60000; thousandths += 997) {
+      for (char hemisphere : {'N', 'S', 'E', 'W'}) {
+        bool longitude = hemisphere == 'E' || hemisphere == 'W';
+        if (!longitude && degrees >= 90) continue;
+        std::snprintf(text, sizeof text,
+                      longitude ? "%c%03d~%02d.%03d" : "%c %02d~%02d.%03d",
+                      hemisphere, degrees, thousandths / 1000,
+                      thousandths % 1000);
+        SCOPED_TRACE(text);
+        std::string back = longitude ? LonToDmm(DmmToLon(text))
+                                     : LatToDmm(DmmToLat(text));
+        bool negative = hemisphere == 'S' || hemisphere == 'W';
+        if (negative && thousandths == 0 && degrees > 0) {
+          std::snprintf(text, sizeof text,
+                        longitude ? "%c%03d~60.000" : "%c %02d~60.000",
+                        hemisphere, degrees - 1);
+        } else if (negative && thousandths == 0) {
+          text[0] = longitude ? 'E' : 'N';  // zero has no south
+        }
+        EXPECT_EQ(back, text);
+      }
+    }
+  }
+}

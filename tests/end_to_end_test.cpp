@@ -1,1 +1,441 @@
+// Runs the built program on real files in a scratch folder and compares
+// bytes: standard output, exit status, the output file and the side file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/test_util.h"
+
+namespace {
+
+const std::string kBannerLine =
+    "corvane conversor de puntos aeronauticos version 1.1A 12/Dic/2003 "
+    "contacto: corvane@example.org";
+
+const std::string kUsageScreen = CrLf({
+    kBannerLine,
+    "",
+    "Transforma un fichero de texto en formato Vantrel al",
+    "formato wpt de OZIEXPLORER y viceversa.",
+    "",
+    "El programa analiza el fichero de entrada y realiza la conversion en "
+    "sentido",
+    "correcto, puede crear un fichero vtl para editar con archivos seg\xFAn el "
+    "tercer",
+    "par\xE1metro optativo. (vale Aeropuerto, Vor, NDB, Int, solo procesa "
+    "primera letra)",
+    "",
+    "Se necesita los nombres de los fichero de entrada y salida:",
+    "Velmara input.fil output.fil [A|V|N|I]",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "Pulsar <ENTER> para continuar",
+});
+
+const std::vector<std::string> kWaypointHeader = {
+    "OziExplorer Waypoint File Version 1.1 generado por corvane 1.1A",
+    "WGS 84",
+    "Reserved 2",
+    "garmin",
+};
+
+const std::vector<std::string> kRecordFileStart = {"// " + kBannerLine, ""};
+
+const std::string kMadridRecord =
+    "ADD|APT|LEMD|ESPA\xD1" "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998";
+const std::string kMadridWaypoint =
+    "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ESPA\xD1"
+    "A|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,";
+
+std::vector<std::string> Concat(std::vector<std::string> a,
+                                const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The lines of a file written with CR LF.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The fatal report with its code address masked.
+std::string Masked(const std::string& report) {
+  return std::regex_replace(report, std::regex(" at [0-9A-F]{8}\\."),
+                            " at XXXXXXXX.");
+}
+
+std::string Report(const std::string& text) {
+  return "Exception EInOutError in module corvane at XXXXXXXX.\n" + text +
+         ".\r\n";
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    WriteFile(Path(name), bytes);
+  }
+  std::string Read(const std::string& name) const {
+    return ReadFile(Path(name));
+  }
+  bool Exists(const std::string& name) const { return FileExists(Path(name)); }
+  RunResult Run(const std::vector<std::string>& arguments) const {
+    return RunCorvane(dir_.path(), arguments);
+  }
+
+  TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(EndToEnd, ShowsTheUsageScreenWhenItCannotRun) {
+  Write("in.txt", CrLf({kMadridRecord}));
+  mkdir(Path("folder").c_str(), 0755);
+  const std::vector<std::vector<std::string>> kCases = {
+      {},
+      {"in.txt"},
+      {"missing.txt", "out.wpt"},
+      {"folder", "out.wpt"},
+      {"", "in.txt"},
+  };
+  for (const auto& arguments : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RunResult run = Run(arguments);
+    EXPECT_EQ(run.output, kUsageScreen);
+    EXPECT_EQ(run.exit_status, 2);
+  }
+  EXPECT_FALSE(Exists("out.wpt"));
+  EXPECT_FALSE(Exists("Resto.TXT"));
+}
+
+// The pause returns at a LF, a CR, a CR LF or a Ctrl-Z without waiting for
+// more, while standard input stays open.
+TEST_F(EndToEnd, ThePauseEndsAtTheEnterKey) {
+  for (const std::string input : {"\n", "\r", "\r\n", "abc\n", "\x1A"}) {
+    SCOPED_TRACE(::testing::PrintToString(input));
+    RunResult run = RunCorvaneWithPipedInput(dir_.path(), {}, input);
+    EXPECT_EQ(run.output, kUsageScreen);
+    EXPECT_EQ(run.exit_status, 2);
+  }
+}
+
+TEST_F(EndToEnd, ConvertsTheMadridRecordBothWays) {
+  Write("in.txt", CrLf({"// aeropuertos", kMadridRecord}));
+  RunResult there = Run({"in.txt", "out.wpt"});
+  EXPECT_EQ(there.output, "");
+  EXPECT_EQ(there.exit_status, 0);
+  EXPECT_EQ(Read("out.wpt"), CrLf(Concat(kWaypointHeader, {kMadridWaypoint})));
+  EXPECT_FALSE(Exists("Resto.TXT"));
+
+  RunResult back = Run({"out.wpt", "back.txt"});
+  EXPECT_EQ(back.output, "");
+  EXPECT_EQ(back.exit_status, 0);
+  EXPECT_EQ(Read("back.txt"),
+            CrLf(Concat(kRecordFileStart,
+                        {"ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|"
+                         "W003~33.650|1998"})));
+}
+
+TEST_F(EndToEnd, CopiesFrqAndRwyLinesToTheSideFileInOrder) {
+  const std::string input = CrLf({
+      "// puntos",
+      "ADD|FRQ|LEMD|TWR|118.150",
+      "ADD|INT|ABCDE|ES|N 40~28.340|W003~33.680",
+      "// otro",
+      "ADD|RWY|LEMD|14L|32R",
+      "",
+      "ADD|FRQ|LEMD|GND|121.700",
+      "ADD|RWY|ABCD|ADD|APT|",
+      "add|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998",
+  });
+  Write("in.txt", input);
+  RunResult run = Run({"in.txt", "out.wpt"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Read("out.wpt"),
+            CrLf(Concat(kWaypointHeader,
+                        {"-1,ABCDE,40.472333,-3.561333,,70,1,4,65535,8388736,"
+                         "ABCDE|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                         "-1,ABCD,0.000000,0.000000,0,0,0,-777,6,0,17,0,10.0,"
+                         "2,,,"})));
+  EXPECT_EQ(Read("Resto.TXT"),
+            CrLf({"ADD|FRQ|LEMD|TWR|118.150", "ADD|RWY|LEMD|14L|32R",
+                  "ADD|FRQ|LEMD|GND|121.700", "ADD|RWY|ABCD|ADD|APT|"}));
+  EXPECT_EQ(Read("in.txt"), input);
+}
+
+TEST_F(EndToEnd, LeavesAnExistingSideFileAloneWhenNoLineIsDue) {
+  Write("in.txt", CrLf({kMadridRecord}));
+  Write("Resto.TXT", "from an earlier run\r\n");
+  EXPECT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
+  EXPECT_EQ(Read("Resto.TXT"), "from an earlier run\r\n");
+}
+
+// Lone CRs, a LF inside a line, NUL bytes and a Ctrl-Z that hides the rest.
+TEST_F(EndToEnd, ReadsOddLineEndsAndWritesCrLf) {
+  std::string input =
+      "ADD|INT|AAAAA|ES|N 40~28.340|W003~33.680\r"
+      "ADD|INT|BB\nB|ES|N 40~28.340|W003~33.680\r\r\n"
+      "ADD|FRQ|X" + std::string(1, '\0') + "Y\r\n"
+      "ADD|INT|CCCCC|ES|S 01~00.000|E001~00.000\x1A"
+      "ADD|INT|DDDDD|ES|N 40~28.340|W003~33.680\r\n";
+  Write("in.txt", input);
+  EXPECT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
+  EXPECT_EQ(
+      Read("out.wpt"),
+      CrLf(Concat(kWaypointHeader,
+                  {"-1,AAAAA,40.472333,-3.561333,,70,1,4,65535,8388736,AAAAA|"
+                   "I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                   "-1,BB\nB,40.472333,-3.561333,,70,1,4,65535,8388736,BB\nB|"
+                   "I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                   "-1,CCCCC,-1.000000,1.000000,,70,1,4,65535,8388736,CCCCC|"
+                   "I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,"})));
+  EXPECT_EQ(Read("Resto.TXT"), "ADD|FRQ|X" + std::string(1, '\0') + "Y\r\n");
+  EXPECT_EQ(Read("in.txt"), input);
+}
+
+TEST_F(EndToEnd, MarksPlainWaypointsWithTheKindLetter) {
+  Write("in.wpt", CrLf(Concat(kWaypointHeader,
+                              {"-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,"
+                               "Madrid Barajas,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                               "-1,TOBEKXX,40.872167,-3.410167,,,,,,,TOBEK",
+                               "-1,NOCOORD,95,0,,,,,,,x"})));
+  const struct {
+    std::string letter;
+    std::vector<std::string> want;
+  } kCases[] = {
+      {"A",
+       {"ADD|APT|LEMD|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~28.300|W003~33.650|*ALT*"
+        "  //|Madrid Barajas",
+        "ADD|APT|TOBE|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~52.330|W003~24.610|*ALT*"
+        "  //|TOBEK"}},
+      {"int",
+       {"ADD|INT|LEMD|*PAIS*|N 40~28.300|W003~33.650  //|Madrid Barajas",
+        "ADD|INT|TOBEK|*PAIS*|N 40~52.330|W003~24.610"}},
+      {"x", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.letter);
+    RunResult run = Run({"in.wpt", "out.txt", c.letter, "ignored"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(Read("out.txt"), CrLf(Concat(kRecordFileStart, c.want)));
+  }
+  // An empty third argument is dropped: no kind letter.
+  EXPECT_EQ(Run({"in.wpt", "out.txt", ""}).exit_status, 0);
+  EXPECT_EQ(Read("out.txt"), CrLf(kRecordFileStart));
+}
+
+TEST_F(EndToEnd, TakesNamesWithBlanksWhole) {
+  Write("mis puntos.txt", CrLf({kMadridRecord}));
+  EXPECT_EQ(Run({"mis puntos.txt", "sal ida.wpt", "A"}).exit_status, 0);
+  EXPECT_EQ(Read("sal ida.wpt"),
+            CrLf(Concat(kWaypointHeader, {kMadridWaypoint})));
+}
+
+TEST_F(EndToEnd, WritesNothingWhenThereIsNothingToConvert) {
+  for (const std::string& input :
+       {std::string(""), CrLf({"// nada", "ADD|FRQ|LEMD|TWR|118.150"}),
+        CrLf(kWaypointHeader)}) {
+    SCOPED_TRACE(input);
+    Write("in.txt", input);
+    RunResult run = Run({"in.txt", "out.txt"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(Exists("out.txt"));
+    EXPECT_FALSE(Exists("Resto.TXT"));
+  }
+}
+
+TEST_F(EndToEnd, ShowsTheUsageScreenForAnInputOfBothKinds) {
+  Write("in.txt", CrLf({kMadridRecord, kMadridWaypoint}));
+  RunResult run = Run({"in.txt", "out.txt"});
+  EXPECT_EQ(run.output, kUsageScreen);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_FALSE(Exists("out.txt"));
+}
+
+TEST_F(EndToEnd, WaypointFileWithoutRecordsGivesTheTwoFirstLines) {
+  Write("in.wpt", CrLf(Concat(kWaypointHeader, {"-1,X,1,2,,,,,,,plain"})));
+  EXPECT_EQ(Run({"in.wpt", "out.txt"}).exit_status, 0);
+  EXPECT_EQ(Read("out.txt"), CrLf(kRecordFileStart));
+}
+
+// Every fatal case: the report, status 1, and the input as it was.
+TEST_F(EndToEnd, EndsFailedFileOperationsWithTheReport) {
+  const std::string records = CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"});
+  mkdir(Path("folder").c_str(), 0755);
+  const struct {
+    std::string input;
+    std::string output;
+    std::string text;
+  } kCases[] = {
+      {"in.txt", "no-folder/out.wpt", "Invalid filename"},
+      {"in.txt", "folder", "File access denied"},
+      {"in.txt", "in.txt", "I/O error 16"},
+      {"in.txt", "./in.txt", "I/O error 16"},
+      {"in.txt", "hard.txt", "I/O error 16"},
+      {"in.txt", "soft.txt", "I/O error 16"},
+      {"in.txt", "Resto.TXT", "I/O error 16"},  // the side file is the output
+      {"Resto.TXT", "out.wpt", "I/O error 16"},  // the side file is the input
+      {"in.txt", "/dev/full", "I/O error 28"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.input + " -> " + c.output);
+    unlink(Path("hard.txt").c_str());
+    unlink(Path("soft.txt").c_str());
+    unlink(Path("Resto.TXT").c_str());
+    Write(c.input, records);
+    link(Path("in.txt").c_str(), Path("hard.txt").c_str());
+    symlink("in.txt", Path("soft.txt").c_str());
+    RunResult run = Run({c.input, c.output});
+    EXPECT_EQ(Masked(run.output), Report(c.text));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(Read(c.input), records);
+  }
+  EXPECT_FALSE(Exists("no-folder"));
+}
+
+TEST_F(EndToEnd, KeepsWhatReachedTheOutputBeforeAFailure) {
+  Write("in.txt", CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"}));
+  Write("Resto.TXT", "");
+  // The side file is due while "Resto.TXT" is the output: the header and
+  // the line before reached the output buffer only.
+  RunResult run = Run({"in.txt", "Resto.TXT"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(Read("in.txt"), CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"}));
+  std::string complete = CrLf(Concat(kWaypointHeader, {kMadridWaypoint}));
+  std::string kept = Read("Resto.TXT");
+  EXPECT_EQ(complete.substr(0, kept.size()), kept);
+}
+
+namespace {
+
+// A random record line of one of the four kinds, in the form the program
+// writes: folded values and placeholders, optional fields, trailers only
+// where they come back unchanged (INT), DMM text with minutes that are
+// never 00.000 south or west (those come back as 60 minutes of the degree
+// below). No value holds "/" or "*": a value ending in "//" would be taken
+// for a trailer, and one such as "I*" for a kind mark.
+std::string RandomRecord(std::mt19937& random) {
+  auto pick = [&random](int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+  };
+  auto word = [&](int min_length, int max_length) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -.";
+    std::string text;
+    int length = min_length + pick(max_length - min_length + 1);
+    for (int i = 0; i < length; ++i) text += kLetters[pick(sizeof kLetters - 1)];
+    return text;
+  };
+  auto letters = [&](int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += static_cast<char>('A' + pick(26));
+    return text;
+  };
+  auto coordinate = [&](bool longitude) {
+    char hemisphere = longitude ? "EW"[pick(2)] : "NS"[pick(2)];
+    int degrees = pick(longitude ? 180 : 90);
+    int thousandths = pick(60000);
+    if (thousandths == 0) thousandths = 1;
+    char text[32];
+    std::snprintf(text, sizeof text,
+                  longitude ? "%c%03d~%02d.%03d" : "%c %02d~%02d.%03d",
+                  hemisphere, degrees, thousandths / 1000, thousandths % 1000);
+    return std::string(text);
+  };
+  std::string pais = word(1, 12);
+  std::string latitude = coordinate(false);
+  std::string longitude = coordinate(true);
+  switch (pick(4)) {
+    case 0:
+    case 1:
+    case 2: {
+      static const char* kKinds[] = {"APT", "VOR", "NDB"};
+      int kind = pick(3);
+      std::string nombre1 = pick(8) ? word(1, 20) : "*NOMBRE1*";
+      std::string measure =
+          pick(8) ? word(1, 6) : kind == 0 ? "*ALT*" : "*FRECU*";
+      std::string line = std::string("ADD|") + kKinds[kind] + "|" +
+                         letters(kind == 0 ? 4 : 3) + "|" + pais + "|" +
+                         nombre1 + "|" + word(1, 20) + "|" + latitude + "|" +
+                         longitude + "|" + measure;
+      int optional = pick(3);
+      if (optional >= 1) line += "|" + word(1, 5);
+      if (optional >= 2 && kind != 2) line += "|" + word(1, 5);
+      return line;
+    }
+    default: {
+      std::string line = "ADD|INT|" + letters(5) + "|" + pais + "|" +
+                         latitude + "|" + longitude;
+      if (pick(2)) line += "  //|" + letters(1) + word(0, 30) + letters(1);
+      return line;
+    }
+  }
+}
+
+}  // namespace
+
+// Records written the way the program writes them come back unchanged
+// through the waypoint file.
+TEST_F(EndToEnd, RoundTripKeepsGeneratedRecords) {
+  std::mt19937 random(20261216);
+  for (int file = 0; file < 5; ++file) {
+    std::vector<std::string> records;
+    for (int i = 0; i < 400; ++i) records.push_back(RandomRecord(random));
+    Write("in.txt", CrLf(records));
+    ASSERT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
+    ASSERT_EQ(Run({"out.wpt", "back.txt"}).exit_status, 0);
+    std::vector<std::string> back = Lines(Read("back.txt"));
+    std::vector<std::string> want = Concat(kRecordFileStart, records);
+    ASSERT_EQ(back.size(), want.size()) << "file " << file;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(back[i], want[i]) << "file " << file << ", line " << i;
+    }
+  }
+}
+
+// A million records convert both ways holding one line at a time.
+TEST_F(EndToEnd, LargeFilesStreamInLittleMemory) {
+  std::string block;
+  for (int i = 0; i < 1000; ++i) {
+    block += "ADD|VOR|CPL|ESPANA|COLMENAR|VIEJO|N 40~38.760|W003~44.900|115.35|"
+             "DME|H24\r\n";
+  }
+  {
+    std::string file;
+    file.reserve(block.size() * 1000);
+    for (int i = 0; i < 1000; ++i) file += block;
+    Write("in.txt", file);
+  }
+  RunResult there = Run({"in.txt", "out.wpt"});
+  ASSERT_EQ(there.exit_status, 0);
+  RunResult back = Run({"out.wpt", "back.txt"});
+  ASSERT_EQ(back.exit_status, 0);
+  struct stat st;
+  ASSERT_EQ(stat(Path("back.txt").c_str(), &st), 0);
+  const std::string kBack =
+      "ADD|VOR|CPL|ESPANA|COLMENAR|VIEJO|N 40~38.760|W003~44.900|115.35|DME|"
+      "H24\r\n";
+  EXPECT_EQ(static_cast<std::size_t>(st.st_size),
+            CrLf(kRecordFileStart).size() + kBack.size() * 1000000);
+  EXPECT_EQ(Read("back.txt").substr(st.st_size - kBack.size()), kBack);
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(there.max_rss_kb, 10 * 1024);
+  EXPECT_LT(back.max_rss_kb, 10 * 1024);
+#endif
+}

@@ -39,6 +39,7 @@ std::string CrLf(const std::vector<std::string>& lines);
 struct RunResult {
   int exit_status;     // -1 when it did not exit normally
   std::string output;  // everything it wrote to standard output
+  long max_rss_kb = 0;  // the run's peak resident memory
 };
 
 // Runs the built program in `folder` with `arguments`, standard input from
@@ -46,6 +47,14 @@ struct RunResult {
 RunResult RunCorvane(const std::string& folder,
                      const std::vector<std::string>& arguments,
                      const std::string& stdin_path = "/dev/null");
+
+// Runs the built program in `folder` with `arguments`; standard input is a
+// pipe that receives `input` and stays open until the program exits (or is
+// killed after `limit_seconds`, which leaves exit_status -1).
+RunResult RunCorvaneWithPipedInput(const std::string& folder,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& input,
+                                   int limit_seconds = 60);
 
 // The path of the built program.
 std::string CorvaneBinary();

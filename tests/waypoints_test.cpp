@@ -1,1 +1,116 @@
+#include "general/waypoints.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "general/fields.h"
+
+TEST(WaypointHeader, IsTheFileTypeAndThreeFixedLines) {
+  std::string_view first = kWaypointHeader[0];
+  EXPECT_EQ(first.substr(0, 38), "OziExplorer Waypoint File Version 1.1 ");
+  EXPECT_EQ(first.find(','), std::string_view::npos);
+  EXPECT_EQ(first.find("Route File"), std::string_view::npos);
+  EXPECT_EQ(first.find("Track Point"), std::string_view::npos);
+  EXPECT_EQ(kWaypointHeader[1], "WGS 84");
+  EXPECT_EQ(kWaypointHeader[2], "Reserved 2");
+  EXPECT_EQ(kWaypointHeader[3], "garmin");
+}
+
+TEST(AppendDescription, ShortensOnlyTheLabel) {
+  const struct {
+    std::size_t label_length;
+    std::size_t want_length;
+  } kCases[] = {
+      {0, 28}, {72, 100}, {73, 100}, {95, 100}, {500, 100},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label_length);
+    std::string label(c.label_length, 'L');
+    std::string out;
+    AppendDescription(Kind::kApt, label,
+                      {"ES", "NORTE", "SUR", "1998", "X1", "X2"}, out);
+    EXPECT_EQ(out.size(), c.want_length);
+    EXPECT_EQ(out.substr(out.size() - 28), "|A*|ES|NORTE|SUR|1998|X1|X2|");
+  }
+  // A marked part longer than the bound is written whole, without label.
+  std::string out;
+  AppendDescription(Kind::kInt, "LABEL", {std::string(120, 'P')}, out);
+  EXPECT_EQ(out, "|I*|" + std::string(120, 'P') + "|");
+}
+
+TEST(AppendWaypointText, StandsInForCommas) {
+  std::string out = "x,";
+  AppendWaypointText("NORTE, SUR,,", out);
+  EXPECT_EQ(out, "x,NORTE\xD1 SUR\xD1\xD1");
+}
+
+TEST(ReadDescription, TakesTheKindsFields) {
+  const char* kDescription = "LBL|K*|P|N1|N2|M|F10|F11|F12";
+  DescriptionValues apt = ReadAptDescription(kDescription);
+  EXPECT_EQ(apt.label, "LBL");
+  EXPECT_EQ(apt.pais, "P");
+  EXPECT_EQ(apt.nombre1, "N1");
+  EXPECT_EQ(apt.nombre2, "N2");
+  EXPECT_EQ(apt.measure, "M");
+  EXPECT_EQ(apt.field10, "F10");
+  EXPECT_EQ(apt.field11, "F11");
+  EXPECT_EQ(ReadVorDescription(kDescription).field11, "F11");
+  DescriptionValues ndb = ReadNdbDescription(kDescription);
+  EXPECT_EQ(ndb.field10, "F10");
+  EXPECT_EQ(ndb.field11, "");
+  DescriptionValues intersection = ReadIntDescription(kDescription);
+  EXPECT_EQ(intersection.label, "LBL");
+  EXPECT_EQ(intersection.pais, "P");
+  EXPECT_EQ(intersection.nombre1, "");
+  EXPECT_EQ(intersection.measure, "");
+}
+
+TEST(LeadingMagnitude, ReadsTheLeadingInteger) {
+  const struct {
+    const char* text;
+    std::uint64_t want;
+  } kCases[] = {
+      {"40.5", 40},       {"-3.7", 3},        {"+12", 12},
+      {"  95", 95},       {"\t45", 0},        {"N", 0},
+      {"abc", 0},         {"", 0},            {"-", 0},
+      {"$FFFFFFA7", 89},  {"0x10", 16},       {"X10", 16},
+      {"x", 0},           {"-0x10", 0},       {"$FFFFFFFF", 1},
+      {"$80000000", 2147483648u},             {"0x000000010", 16},
+      {"$123456789", 0x12345678},             {"$7FFFFFFF", 0x7FFFFFFF},
+      {"2147483648", 2147483648u},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(LeadingMagnitude(c.text), c.want);
+  }
+  EXPECT_GE(LeadingMagnitude(std::string(60, '9')), 2147483648u);
+}
+
+TEST(HasCoordinatePair, TestsFieldsThreeAndFourStrictly) {
+  const struct {
+    const char* line;
+    bool want;
+  } kCases[] = {
+      {"-1,A,40.5,-3.7,", true},
+      {"-1,A,89.9,179.9", true},
+      {"-1,A,90,0", false},
+      {"-1,A,90.5,0", false},
+      {"-1,A,-90.5,0", false},
+      {"-1,A,0,-180", false},
+      {"-1,A,0,180", false},
+      {"-1,A,,3", false},
+      {"-1,A,3,", false},
+      {"-1,A,3", false},
+      {"a,b,c,d", true},
+      {"-1,A, 95,0", false},
+      {"-1,A,-2147483648,0", false},
+      {"-1,A,$FFFFFFA7,0", true},
+      {"ADD|APT|LEMD|ES|N 40~28.300|W003~33.650", false},
+      {"OziExplorer Waypoint File Version 1.1", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(HasCoordinatePair(c.line), c.want);
+  }
+}
