@@ -43,5 +43,11 @@ bench: deps
 package: deps
 	bash scripts/package.sh
 
+# Installs the program and its manual page from $(BUILD) under PREFIX; run
+# `make build` first (as yourself), then this (as root for /usr/local).
+PREFIX ?= /usr/local
+install:
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz build-bench build-package
