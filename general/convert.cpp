@@ -1,5 +1,6 @@
 #include "general/convert.h"
 
+#include <array>
 #include <optional>
 
 #include "general/channels.h"
@@ -59,10 +60,22 @@ void AppendWaypointFor(std::string_view line, unsigned markers,
 // The kind whose record a description yields: the last of the APT, VOR,
 // NDB and INT marks that it holds.
 std::optional<Kind> MarkedKind(std::string_view description) {
-  if (HasIntKindMark(description)) return Kind::kInt;
-  if (HasNdbKindMark(description)) return Kind::kNdb;
-  if (HasVorKindMark(description)) return Kind::kVor;
-  if (HasAptKindMark(description)) return Kind::kApt;
+  // One pass over the stars, which every mark holds as its third byte and
+  // a description holds few of, rather than one search per mark.
+  unsigned marks = 0;
+  for (std::size_t star = description.find('*'); star != std::string_view::npos;
+       star = description.find('*', star + 1)) {
+    if (star < 2) continue;
+    std::string_view mark = description.substr(star - 2, kIntKindMark.size());
+    if (mark == kIntKindMark) marks |= kIntBit;
+    if (mark == kNdbKindMark) marks |= kNdbBit;
+    if (mark == kVorKindMark) marks |= kVorBit;
+    if (mark == kAptKindMark) marks |= kAptBit;
+  }
+  if (marks & kIntBit) return Kind::kInt;
+  if (marks & kNdbBit) return Kind::kNdb;
+  if (marks & kVorBit) return Kind::kVor;
+  if (marks & kAptBit) return Kind::kApt;
   return std::nullopt;
 }
 
@@ -79,10 +92,21 @@ std::size_t IdentLength(Kind kind) {
   return 0;
 }
 
+// FoldByte of every byte, looked up inline rather than called per byte.
+const std::array<char, 256> kFolded = [] {
+  std::array<char, 256> table{};
+  for (int i = 0; i < 256; ++i) table[i] = FoldByte(static_cast<char>(i));
+  return table;
+}();
+
 // Folds `text` onto the end of `buffer`; returns where it starts.
 std::size_t AppendFolded(std::string_view text, std::string& buffer) {
   std::size_t start = buffer.size();
-  for (char c : text) buffer += FoldByte(c);
+  buffer += text;
+  char* const end = buffer.data() + buffer.size();
+  for (char* p = buffer.data() + start; p != end; ++p) {
+    *p = kFolded[static_cast<unsigned char>(*p)];
+  }
   return start;
 }
 
@@ -139,6 +163,8 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
   // Reused from line to line, so that a pass allocates nothing per line.
   static std::string marked_description;
   static std::string folded;
+  static std::string latitude;
+  static std::string longitude;
 
   out.clear();
   Fields f(line, ',');
@@ -169,8 +195,10 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
     return text.empty() ? placeholder : text;
   };
 
-  std::string latitude = LatToDmm(f.at(3));
-  std::string longitude = LonToDmm(f.at(4));
+  latitude.clear();
+  longitude.clear();
+  AppendLatToDmm(f.at(3), latitude);
+  AppendLonToDmm(f.at(4), longitude);
   RecordValues r;
   r.kind = *kind;
   r.ident = TrimBlanks(all.substr(ident_at, pais_at - ident_at));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -17,6 +19,21 @@ constexpr double kDmmShift = 0.000001;
 constexpr int kMaxDecimals = 20;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The powers of ten that a double holds exactly and that the short ways of
+// reading and writing numbers below use.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
+                                   1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15};
+
+// A mantissa of at most this many digits is an integer below 2^53.
+constexpr std::size_t kShortDigits = 15;
+
+// Writing: at most this many decimals, values below kShortLimit units of the
+// last decimal, remainders further than kHalfMargin from a half.
+constexpr int kShortDecimals = 9;
+constexpr double kShortLimit = 1e9;
+constexpr double kHalfMargin = 1e-6;
 
 // Returns the bytes of `text` from 0-based `pos`, at most `count` of them;
 // empty when the text is shorter.
@@ -91,6 +108,40 @@ void AppendRounded(char* digits, std::size_t length, int scale, int decimals,
   }
 }
 
+// Appends `magnitude` (finite, not negative) with `decimals` decimals when
+// one double product settles the rounding, and returns true; otherwise
+// writes nothing and returns false. The product is within 2^-53 of the exact
+// value times 10^decimals, and the first rounding to 17 decimals or 18
+// significant digits moves that by at most 0.5e-8 for these sizes, so a
+// remainder further than kHalfMargin from a half falls on the same side of
+// it as the exact rule's.
+bool AppendFixedShort(double magnitude, int decimals, std::string& out) {
+  if (decimals > kShortDecimals) return false;
+  double scaled = magnitude * kPowersOfTen[decimals];
+  if (!(scaled < kShortLimit)) return false;
+  // Truncation is the floor here: `scaled` is neither negative nor large.
+  auto whole = static_cast<std::uint64_t>(scaled);
+  double rest = scaled - static_cast<double>(whole);
+  if (std::fabs(rest - 0.5) <= kHalfMargin) return false;
+  std::uint64_t units = whole + (rest > 0.5 ? 1 : 0);
+  // The digits from the last: the decimals, the point, then the integer
+  // digits, at least one.
+  char text[32];
+  char* const end = text + sizeof text;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + units % 10);
+    units /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  out.append(p, end);
+  return true;
+}
+
 void AppendDmm(std::string_view degrees_text, char north, char south,
                std::string_view gap, std::size_t degree_width,
                std::string& out) {
@@ -98,11 +149,24 @@ void AppendDmm(std::string_view degrees_text, char north, char south,
   double whole = WholePart(x);
   double minutes = (x - whole) * 60.0;
 
-  std::string degrees = FormatFixed(whole, 0);
-  char hemisphere = north;
-  if (degrees[0] == '-') {
-    degrees.erase(0, 1);
-    hemisphere = south;
+  // The degrees as AppendFixed(whole, 0) writes them: "-" for a negative
+  // value or negative zero, which picks the south, then the digits of the
+  // integral magnitude, written directly while they fit nine digits.
+  char hemisphere = std::signbit(whole) ? south : north;
+  double magnitude = std::fabs(whole);
+  char short_degrees[16];
+  // Reused from call to call, so that a conversion allocates nothing.
+  static std::string long_degrees;
+  std::string_view degrees;
+  if (magnitude < kShortLimit) {
+    auto integral = static_cast<std::uint64_t>(magnitude);
+    char* end = std::to_chars(short_degrees, std::end(short_degrees), integral)
+                    .ptr;
+    degrees = std::string_view(short_degrees, end - short_degrees);
+  } else {
+    long_degrees.clear();
+    AppendFixed(magnitude, 0, long_degrees);
+    degrees = long_degrees;
   }
   out += hemisphere;
   out += gap;
@@ -138,11 +202,21 @@ double ParseNumber(std::string_view text) {
     ++i;
   }
   const std::size_t mantissa_start = i;
-  std::size_t digit_count = 0;
-  while (i < text.size() && IsDigit(text[i])) ++i, ++digit_count;
+  // The digits as one integer, for the short way below; meaningless when
+  // there are more than kShortDigits of them.
+  std::uint64_t digits = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  std::size_t digit_count = i - mantissa_start;
+  std::size_t decimals = 0;
   if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digit_count;
+    const std::size_t fraction_start = ++i;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+      digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    decimals = i - fraction_start;
+    digit_count += decimals;
   }
   if (digit_count == 0) return 0.0;
   const std::size_t mantissa_end = i;
@@ -156,6 +230,14 @@ double ParseNumber(std::string_view text) {
     std::size_t exponent_digits = j;
     while (j < text.size() && IsDigit(text[j])) ++j;
     if (j > exponent_digits) end = j;
+  }
+
+  // Few digits and no exponent: the digits make an integer that a double
+  // holds exactly, and one division by an exact power of ten rounds
+  // correctly, as from_chars does.
+  if (end == mantissa_end && digit_count <= kShortDigits) {
+    double value = static_cast<double>(digits) / kPowersOfTen[decimals];
+    return negative ? -value : value;
   }
 
   std::string_view number = text.substr(mantissa_start, end - mantissa_start);
@@ -188,6 +270,7 @@ void AppendFixed(double value, int decimals, std::string& out) {
     out += "inf";
     return;
   }
+  if (AppendFixedShort(magnitude, decimals, out)) return;
   // The exact value, rounded once to 17 decimals below 10 and to 18
   // significant digits from 10 up, as digits x 10^-scale.
   char text[64];

@@ -1,6 +1,8 @@
 #include "general/fields.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -42,8 +44,68 @@ unsigned KindBitOf(std::string_view kind_and_bar) {
   return 0;
 }
 
+// Fields are short, so separators are looked for eight bytes at a time
+// rather than with a search call per field. MatchMask leaves the high bit
+// of each byte of `word` that equals `byte` set, and no other bit: no false
+// hits, and a byte's bit depends on that byte alone.
+std::uint64_t MatchMask(std::uint64_t word, char byte) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The eight bytes from `p`, the first in the lowest bits.
+std::uint64_t LoadWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
+  }
+  return word;
+}
+
+// Calls `visit(i)` for each index i at which `text` holds `first` and, `gap`
+// bytes further on, `second`, in order, until `visit` returns false.
+template <typename Visit>
+void ForEachPair(std::string_view text, char first, std::size_t gap,
+                 char second, Visit visit) {
+  std::size_t i = 0;
+  for (; i + gap + 8 <= text.size(); i += 8) {
+    std::uint64_t hits = MatchMask(LoadWord(text.data() + i), first) &
+                         MatchMask(LoadWord(text.data() + i + gap), second);
+    for (; hits != 0; hits &= hits - 1) {
+      if (!visit(i + std::countr_zero(hits) / 8)) return;
+    }
+  }
+  for (; i + gap < text.size(); ++i) {
+    if (text[i] == first && text[i + gap] == second && !visit(i)) return;
+  }
+}
+
+// Calls `visit(i)` for each index i of `text` that holds `byte`, in order,
+// until `visit` returns false.
+template <typename Visit>
+void ForEachByte(std::string_view text, char byte, Visit visit) {
+  ForEachPair(text, byte, 0, byte, visit);
+}
+
 bool Contains(std::string_view text, std::string_view literal) {
   return text.find(literal) != std::string_view::npos;
+}
+
+// Returns the bits of the record markers in `line`, stopping at the first
+// marker whose bit is in `wanted`. The middle bytes are compared only where
+// an "A" has a "|" three bytes on, which is rare outside a marker.
+unsigned MarkersUntil(std::string_view line, unsigned wanted) {
+  unsigned bits = 0;
+  ForEachPair(line, 'A', 3, '|', [&](std::size_t at) {
+    if (line.substr(at, 4) == kMarkerPrefix) {
+      bits |= KindBitOf(line.substr(at + 4, 4));
+    }
+    return (bits & wanted) == 0;
+  });
+  return bits;
 }
 
 }  // namespace
@@ -60,20 +122,20 @@ std::string_view FieldAt(std::string_view line, char separator, int n) {
 }
 
 Fields::Fields(std::string_view line, char separator) {
+  // Counted in a local, which stays in a register while the views are
+  // stored; every view lies within `line`, so none needs a bounds check.
+  int count = 0;
   std::size_t start = 0;
-  while (count_ < kMaxFields) {
-    const void* hit =
-        start < line.size()
-            ? std::memchr(line.data() + start, separator, line.size() - start)
-            : nullptr;
-    if (hit == nullptr) {
-      fields_[count_++] = line.substr(start);
-      break;
-    }
-    std::size_t end = static_cast<const char*>(hit) - line.data();
-    fields_[count_++] = line.substr(start, end - start);
-    start = end + 1;
+  ForEachByte(line, separator, [&](std::size_t at) {
+    fields_[count++] = std::string_view(line.data() + start, at - start);
+    start = at + 1;
+    return count < kMaxFields;
+  });
+  if (count < kMaxFields) {
+    fields_[count++] =
+        std::string_view(line.data() + start, line.size() - start);
   }
+  count_ = count;
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -85,15 +147,7 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, last - first);
 }
 
-unsigned RecordMarkers(std::string_view line) {
-  unsigned bits = 0;
-  std::size_t at = line.find(kMarkerPrefix);
-  while (at != std::string_view::npos) {
-    bits |= KindBitOf(line.substr(at + kMarkerPrefix.size(), 4));
-    at = line.find(kMarkerPrefix, at + 1);
-  }
-  return bits;
-}
+unsigned RecordMarkers(std::string_view line) { return MarkersUntil(line, 0); }
 
 bool IsAptRecord(std::string_view line) { return RecordMarkers(line) & kAptBit; }
 bool IsVorRecord(std::string_view line) { return RecordMarkers(line) & kVorBit; }
@@ -103,7 +157,7 @@ bool IsFrqRecord(std::string_view line) { return RecordMarkers(line) & kFrqBit; 
 bool IsRwyRecord(std::string_view line) { return RecordMarkers(line) & kRwyBit; }
 
 bool IsConvertibleRecord(std::string_view line) {
-  return RecordMarkers(line) & kConvertibleBits;
+  return MarkersUntil(line, kConvertibleBits) & kConvertibleBits;
 }
 
 bool HasAptKindMark(std::string_view d) { return Contains(d, kAptKindMark); }

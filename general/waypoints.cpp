@@ -1,7 +1,5 @@
 #include "general/waypoints.h"
 
-#include <cstring>
-
 #include "general/channels.h"
 #include "general/coords.h"
 #include "general/fields.h"
@@ -73,10 +71,11 @@ std::string_view KindMark(Kind kind) {
 void AppendWaypointText(std::string_view text, std::string& out) {
   std::size_t start = out.size();
   out += text;
-  for (char* p = out.data() + start; (p = static_cast<char*>(std::memchr(
-                                          p, ',', out.data() + out.size() - p)));
-       ++p) {
-    *p = kCommaStandIn;
+  // A plain loop over the short texts: the compiler turns it into wide
+  // compares, where a search call per comma costs more.
+  char* const end = out.data() + out.size();
+  for (char* p = out.data() + start; p != end; ++p) {
+    *p = *p == ',' ? kCommaStandIn : *p;
   }
 }
 
@@ -164,8 +163,17 @@ bool WithinLimit(std::string_view text, std::uint64_t limit) {
 }
 
 bool HasCoordinatePair(std::string_view line) {
-  Fields fields(line, ',');
-  bool latitude = WithinLimit(fields.at(3), 90);
-  bool longitude = WithinLimit(fields.at(4), 180);
-  return latitude && longitude;
+  // Only fields 3 and 4 count: the line is cut no further than their end.
+  // Past the last field a field is empty, which no limit passes.
+  std::size_t start = 0;
+  for (int field = 1; field < 3; ++field) {
+    std::size_t comma = line.find(',', start);
+    if (comma == std::string_view::npos) return false;
+    start = comma + 1;
+  }
+  std::size_t comma = line.find(',', start);
+  if (comma == std::string_view::npos) return false;
+  std::string_view latitude = line.substr(start, comma - start);
+  std::string_view longitude = FieldAt(line.substr(comma + 1), ',', 1);
+  return WithinLimit(latitude, 90) && WithinLimit(longitude, 180);
 }
