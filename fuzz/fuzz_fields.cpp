@@ -1,0 +1,136 @@
+// Checks the field and folding primitives on any line: FieldAt and Fields
+// agree, TrimBlanks cuts only blanks, FoldName and UpperAscii keep the
+// length and are stable, and the marker tests agree with RecordMarkers.
+//
+// The first byte chooses the separator: "|", "," or the byte itself.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_check.h"
+#include "general/fields.h"
+
+namespace {
+
+char SeparatorOf(std::uint8_t choice) {
+  if (choice < 0x60) return '|';
+  if (choice < 0xC0) return ',';
+  return static_cast<char>(choice);
+}
+
+bool IsInside(std::string_view part, std::string_view whole) {
+  return part.empty() ||
+         (part.data() >= whole.data() &&
+          part.data() + part.size() <= whole.data() + whole.size());
+}
+
+void CheckFields(std::string_view line, char separator) {
+  Fields fields(line, separator);
+  std::string joined;
+  for (int n = -1; n <= Fields::kMaxFields + 1; ++n) {
+    std::string_view by_scan = FieldAt(line, separator, n);
+    FUZZ_CHECK(IsInside(by_scan, line));
+    FUZZ_CHECK(by_scan.find(separator) == std::string_view::npos);
+    if (n < 1) FUZZ_CHECK(by_scan.empty());
+    if (n <= Fields::kMaxFields) {
+      FUZZ_CHECK(fields.at(n) == by_scan);
+      FUZZ_CHECK(IsInside(fields.at(n), line));
+    } else {
+      FUZZ_CHECK(fields.at(n).empty());
+    }
+  }
+  // Fields joined back with the separator give the line, when it has
+  // fewer separators than fields are kept.
+  std::size_t separators = 0;
+  for (char c : line) separators += c == separator;
+  if (separators < Fields::kMaxFields) {
+    for (int n = 1; n <= static_cast<int>(separators) + 1; ++n) {
+      if (n > 1) joined += separator;
+      joined += fields.at(n);
+    }
+    FUZZ_CHECK(joined == line);
+  }
+}
+
+void CheckTrim(std::string_view text) {
+  std::string_view trimmed = TrimBlanks(text);
+  FUZZ_CHECK(IsInside(trimmed, text));
+  if (trimmed.empty()) {
+    for (char c : text) FUZZ_CHECK(IsBlank(c));
+    return;
+  }
+  FUZZ_CHECK(!IsBlank(trimmed.front()) && !IsBlank(trimmed.back()));
+  std::size_t before = static_cast<std::size_t>(trimmed.data() - text.data());
+  for (std::size_t i = 0; i < before; ++i) FUZZ_CHECK(IsBlank(text[i]));
+  for (std::size_t i = before + trimmed.size(); i < text.size(); ++i) {
+    FUZZ_CHECK(IsBlank(text[i]));
+  }
+  FUZZ_CHECK(TrimBlanks(trimmed) == trimmed);
+}
+
+void CheckFolding(std::string_view text) {
+  std::string upper = UpperAscii(text);
+  std::string folded = FoldName(text);
+  FUZZ_CHECK(upper.size() == text.size());
+  FUZZ_CHECK(folded.size() == text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    char want_upper =
+        c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : text[i];
+    FUZZ_CHECK(upper[i] == want_upper);
+    FUZZ_CHECK(folded[i] == FoldByte(text[i]));
+    unsigned char f = static_cast<unsigned char>(folded[i]);
+    FUZZ_CHECK(!(f >= 'a' && f <= 'z'));
+  }
+  FUZZ_CHECK(UpperAscii(upper) == upper);
+  FUZZ_CHECK(FoldName(folded) == folded);
+  FUZZ_CHECK(FoldName(upper) == folded);
+  FUZZ_CHECK(UpperAscii(folded) == folded);
+}
+
+void CheckMarkers(std::string_view line) {
+  unsigned bits = RecordMarkers(line);
+  const struct {
+    unsigned bit;
+    std::string_view marker;
+    bool (*test)(std::string_view);
+  } kMarkers[] = {
+      {kAptBit, "ADD|APT|", IsAptRecord}, {kVorBit, "ADD|VOR|", IsVorRecord},
+      {kNdbBit, "ADD|NDB|", IsNdbRecord}, {kIntBit, "ADD|INT|", IsIntRecord},
+      {kFrqBit, "ADD|FRQ|", IsFrqRecord}, {kRwyBit, "ADD|RWY|", IsRwyRecord},
+  };
+  for (const auto& m : kMarkers) {
+    bool found = line.find(m.marker) != std::string_view::npos;
+    FUZZ_CHECK(((bits & m.bit) != 0) == found);
+    FUZZ_CHECK(m.test(line) == found);
+  }
+  FUZZ_CHECK(IsConvertibleRecord(line) == ((bits & kConvertibleBits) != 0));
+  FUZZ_CHECK((bits & ~(kConvertibleBits | kSideFileBits)) == 0);
+  const struct {
+    std::string_view mark;
+    bool (*test)(std::string_view);
+  } kMarks[] = {
+      {kAptKindMark, HasAptKindMark},
+      {kVorKindMark, HasVorKindMark},
+      {kNdbKindMark, HasNdbKindMark},
+      {kIntKindMark, HasIntKindMark},
+  };
+  for (const auto& m : kMarks) {
+    FUZZ_CHECK(m.test(line) == (line.find(m.mark) != std::string_view::npos));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size == 0) return 0;
+  // A copy of its own, so that a read past the end is caught.
+  const std::string line(reinterpret_cast<const char*>(data) + 1, size - 1);
+  CheckFields(line, SeparatorOf(data[0]));
+  CheckTrim(line);
+  CheckFolding(line);
+  CheckMarkers(line);
+  return 0;
+}

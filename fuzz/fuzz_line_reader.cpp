@@ -1,0 +1,121 @@
+// Reads any bytes as an input file through the input channel and checks
+// every line and the end flag against a plain split of the same bytes.
+//
+// The first byte chooses a run of filler bytes put in front of the rest, so
+// that line ends, Ctrl-Z and long lines also meet the edge of the channel's
+// 64 KiB read buffer.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "general/channels.h"
+
+namespace {
+
+constexpr std::size_t kBufferEdge = 64 * 1024;
+
+struct Line {
+  std::string_view text;
+  bool at_end;
+};
+
+// The lines the channel must give for `bytes`: cut at the first Ctrl-Z,
+// split at each CR with the LF right after it, then the empty end line.
+// Views into `bytes`, kept in `lines`.
+void ReferenceLines(std::string_view bytes, std::vector<Line>& lines) {
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  lines.clear();
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t cr = bytes.find('\r', pos);
+    if (cr == std::string_view::npos) {
+      lines.push_back({bytes.substr(pos), false});
+      break;
+    }
+    lines.push_back({bytes.substr(pos, cr - pos), false});
+    pos = cr + 1;
+    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+  }
+  lines.push_back({{}, true});
+}
+
+// Puts in `bytes` the filler in front of the fuzzed bytes: none for most
+// inputs, else a run of "a" that ends within 128 bytes of the buffer edge,
+// its last few bytes CR, LF or NUL as the choice says.
+void PutFiller(std::uint8_t choice, std::string& bytes) {
+  bytes.clear();
+  if (choice < 0xE0) return;
+  static constexpr char kTails[] = {'a', '\r', '\n', '\0'};
+  std::size_t length = kBufferEdge - 128 + (choice & 0x1F) * 8;
+  std::size_t tail = choice & 0x07;
+  bytes.append(length - tail, 'a');
+  bytes.append(tail, kTails[(choice >> 3) & 3]);
+}
+
+// One memory file for the whole run, named through /proc.
+int MemoryFile() {
+  static int fd = memfd_create("corvane-fuzz-input", 0);
+  FUZZ_CHECK(fd >= 0);
+  return fd;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size == 0) return 0;
+  // Kept from input to input: big buffers are costly to map afresh.
+  static std::string bytes;
+  static std::string joined;
+  static std::string expected;
+  static std::vector<Line> want;
+  PutFiller(data[0], bytes);
+  bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  int fd = MemoryFile();
+  FUZZ_CHECK(ftruncate(fd, 0) == 0);
+  FUZZ_CHECK(pwrite(fd, bytes.data(), bytes.size(), 0) ==
+             static_cast<ssize_t>(bytes.size()));
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+
+  ReferenceLines(bytes, want);
+  ResetChannels();
+  OpenInput(name);
+  joined.clear();
+  for (std::size_t i = 0;; ++i) {
+    FUZZ_CHECK(i < want.size());
+    LineRead read = ReadNextLine();
+    FUZZ_CHECK(read.line.find('\r') == std::string_view::npos);
+    FUZZ_CHECK(read.line.find('\x1A') == std::string_view::npos);
+    FUZZ_CHECK(read.at_end == want[i].at_end);
+    FUZZ_CHECK(read.line == want[i].text);
+    joined += read.line;
+    if (read.at_end) break;
+  }
+  // The end stays the end.
+  for (int again = 0; again < 2; ++again) {
+    LineRead read = ReadNextLine();
+    FUZZ_CHECK(read.at_end && read.line.empty());
+  }
+  CloseInput();
+
+  // The lines hold every byte before the first Ctrl-Z but the CRs and the
+  // LFs that follow them.
+  std::string_view kept = std::string_view(bytes).substr(0, bytes.find('\x1A'));
+  expected.clear();
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i] == '\r') {
+      if (i + 1 < kept.size() && kept[i + 1] == '\n') ++i;
+      continue;
+    }
+    expected += kept[i];
+  }
+  FUZZ_CHECK(joined == expected);
+  return 0;
+}

@@ -1,0 +1,49 @@
+// Converts any record-file line to its waypoint line and checks the shape
+// of the result: 24 comma fields for a line of one of the four kinds, 17
+// for a line that holds a convertible marker but names no kind in field 2,
+// nothing for a line without a convertible marker.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_check.h"
+#include "general/convert.h"
+#include "general/fields.h"
+#include "general/records.h"
+
+namespace {
+
+std::size_t CommaFields(std::string_view line) {
+  std::size_t count = 1;
+  for (char c : line) count += c == ',';
+  return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string line(reinterpret_cast<const char*>(data), size);
+  const std::string waypoint = RecordToWaypointLine(line);
+
+  // The buffer form clears what the buffer held.
+  std::string reused = "-1,stale,0,0";
+  RecordToWaypointLine(line, reused);
+  FUZZ_CHECK(reused == waypoint);
+
+  if (!(RecordMarkers(line) & kConvertibleBits)) {
+    FUZZ_CHECK(waypoint.empty());
+    return 0;
+  }
+  const bool has_kind = KindNamed(FieldAt(line, '|', 2)).has_value();
+  FUZZ_CHECK(CommaFields(waypoint) == (has_kind ? 24u : 17u));
+  FUZZ_CHECK(waypoint.compare(0, 3, "-1,") == 0);
+  if (has_kind) {
+    // The description carries the kind mark, so the way back gives a
+    // record.
+    const std::string record = WaypointToRecordLine(waypoint, '\0');
+    FUZZ_CHECK(record.compare(0, 4, "ADD|") == 0);
+  }
+  return 0;
+}

@@ -1,0 +1,47 @@
+// Converts any waypoint-file line to its record line and checks that the
+// result is empty or a record of one of the four kinds, and that a line
+// whose description holds a kind mark always gives one.
+//
+// The first byte chooses the kind letter: none, one of "ANVI", another
+// letter or the byte itself.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_check.h"
+#include "general/convert.h"
+#include "general/fields.h"
+#include "general/records.h"
+
+namespace {
+
+char KindLetter(std::uint8_t choice) {
+  static constexpr char kLetters[] = {'\0', 'A', 'N', 'V', 'I', 'X', ' '};
+  return choice < 7 * 32 ? kLetters[choice % 7] : static_cast<char>(choice);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size == 0) return 0;
+  const char letter = KindLetter(data[0]);
+  const std::string line(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string record = WaypointToRecordLine(line, letter);
+
+  std::string reused = "ADD|stale";
+  WaypointToRecordLine(line, letter, reused);
+  FUZZ_CHECK(reused == record);
+
+  std::string_view description = FieldAt(line, ',', 11);
+  bool marked = HasAptKindMark(description) || HasVorKindMark(description) ||
+                HasNdbKindMark(description) || HasIntKindMark(description);
+  if (record.empty()) {
+    FUZZ_CHECK(!marked);
+    return 0;
+  }
+  FUZZ_CHECK(record.compare(0, 4, "ADD|") == 0);
+  FUZZ_CHECK(KindNamed(FieldAt(record, '|', 2)).has_value());
+  return 0;
+}

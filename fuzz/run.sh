@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for SECONDS.
+#
+#   bash fuzz/run.sh [SECONDS] [TARGET...]
+#
+# SECONDS defaults to 60; the targets default to all of them, run one after
+# the other. New inputs collect in $FUZZ_BUILD/corpus/<target> (the
+# committed seeds in fuzz/corpus/<target> are only read); a crash is saved
+# as $FUZZ_BUILD/artifacts/<target>-crash-* and makes the script fail.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-60}"
+shift || true
+build="${FUZZ_BUILD:-build-fuzz}"
+all_targets=(fuzz_line_reader fuzz_fields fuzz_coords fuzz_record_line
+             fuzz_waypoint_line)
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
+
+# CMAKE_FLAGS adds CMake settings, such as -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF \
+  ${CMAKE_FLAGS:-} >/dev/null
+cmake --build "$build" -j"${JOBS:-2}" --target "${targets[@]}"
+
+mkdir -p "$build/artifacts" "$build/logs"
+failed=()
+for target in "${targets[@]}"; do
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
+  log="$build/logs/$target.log"
+  echo "== $target: ${seconds}s"
+  status=0
+  "$build/fuzz/$target" "$corpus" "fuzz/corpus/$target" \
+    -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+    >"$log" 2>&1 || status=$?
+  grep -E '^#[0-9]+.*(DONE|cov:)' "$log" | tail -n 1 || true
+  grep -E '^stat::number_of_executed_units' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    echo "$target FAILED (status $status), see $log"
+    grep -E 'ERROR|property broken|Test unit written' "$log" | head -n 5 || true
+    failed+=("$target")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "crashes in: ${failed[*]}"
+  exit 1
+fi
+echo "all fuzz targets ran clean"

@@ -1,0 +1,309 @@
+// The real program under failing files, devices, rights, locks and an input
+// that goes away between the scan and the conversion. Every failure ends
+// with the exact fatal report and status 1, and leaves the input as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/fault/child_run.h"
+#include "tests/test_util.h"
+
+namespace {
+
+// The user a run without rights runs as: "nobody".
+constexpr int kNobody = 65534;
+
+const std::string kRecords =
+    CrLf({"ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+          "ADD|INT|NASOS|ESPANA|N 39~28.010|W000~29.110"});
+
+const std::string kRecordsWithSideLines =
+    CrLf({"ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+          "ADD|FRQ|LEMD|TWR|118.150"});
+
+const std::string kWaypoints = CrLf(
+    {"OziExplorer Waypoint File Version 1.1", "WGS 84", "Reserved 2", "garmin",
+     "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ESPANA|MADRID|"
+     "BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,"});
+
+// Both formats at once: the run ends with the usage screen.
+const std::string kMixed = kRecords + kWaypoints;
+
+// What the console shows when the input has gone at the conversion: the
+// message, the name, the pause, then the report for the closed input.
+std::string MissingInputScreen(const std::string& name) {
+  return "* ERROR * - No existe el fichero de entrada\r\n" + name +
+         "\r\n\r\n\r\nPulsar <ENTER> para continuar\r\n" +
+         MaskedReport("I/O error 104");
+}
+
+std::vector<std::string> ShimEnvironment(const std::string& file,
+                                         const std::string& action) {
+  return {std::string("LD_PRELOAD=") + CORVANE_FAULT_SHIM,
+          "CORVANE_SHIM_FILE=" + file, "CORVANE_SHIM_ACTION=" + action,
+          // A sanitizer build accepts a library loaded ahead of its runtime.
+          "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
+
+// A run in `dir` with `arguments` and nothing else changed.
+ChildSetup SetupFor(const TempDir& dir, std::vector<std::string> arguments) {
+  ChildSetup setup;
+  setup.folder = dir.path();
+  setup.arguments = std::move(arguments);
+  return setup;
+}
+
+// Gives the folder to `user` and lets everyone into it.
+void HandOver(const std::string& folder, int user) {
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chown(folder.c_str(), user, user), 0);
+}
+
+// True when the program can be run as "nobody": this process is root and
+// the program's folders let that user in. The run shows the usage screen.
+bool CanRunAsNobody() {
+  if (!CanDropRights()) return false;
+  TempDir dir;
+  HandOver(dir.path(), kNobody);
+  ChildSetup setup = SetupFor(dir, {});
+  setup.user_id = kNobody;
+  return RunChild(setup).exit_status == 2;
+}
+
+TEST(OutputFailure, ReportsAndLeavesTheInputAlone) {
+  enum class Prepare { kNothing, kFolder, kHardLink, kSymlink };
+  const struct {
+    const char* what;
+    const char* input;
+    const std::string& bytes;
+    const char* output;
+    Prepare prepare;
+    const char* text;
+  } kCases[] = {
+      {"full device", "in.txt", kRecords, "/dev/full", Prepare::kNothing,
+       "I/O error 28"},
+      {"full device, waypoints", "in.txt", kWaypoints, "/dev/full",
+       Prepare::kNothing, "I/O error 28"},
+      {"missing folder", "in.txt", kRecords, "no-such-folder/out.txt",
+       Prepare::kNothing, "Invalid filename"},
+      {"missing folder, waypoints", "in.txt", kWaypoints,
+       "no-such-folder/out.txt", Prepare::kNothing, "Invalid filename"},
+      {"a folder", "in.txt", kRecords, "folder", Prepare::kFolder,
+       "File access denied"},
+      {"the input by its name", "in.txt", kRecords, "in.txt", Prepare::kNothing,
+       "I/O error 16"},
+      {"the input by another spelling", "in.txt", kWaypoints, "./in.txt",
+       Prepare::kNothing, "I/O error 16"},
+      {"the input by a hard link", "in.txt", kRecords, "link.txt",
+       Prepare::kHardLink, "I/O error 16"},
+      {"the input by a symbolic link", "in.txt", kWaypoints, "link.txt",
+       Prepare::kSymlink, "I/O error 16"},
+      {"side file is the input", "Resto.TXT", kRecordsWithSideLines, "out.txt",
+       Prepare::kNothing, "I/O error 16"},
+      {"side file is the output", "in.txt", kRecordsWithSideLines, "Resto.TXT",
+       Prepare::kNothing, "I/O error 16"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.File(c.input), c.bytes);
+    switch (c.prepare) {
+      case Prepare::kNothing:
+        break;
+      case Prepare::kFolder:
+        ASSERT_EQ(mkdir(dir.File(c.output).c_str(), 0755), 0);
+        break;
+      case Prepare::kHardLink:
+        ASSERT_EQ(link(dir.File(c.input).c_str(), dir.File(c.output).c_str()),
+                  0);
+        break;
+      case Prepare::kSymlink:
+        ASSERT_EQ(symlink(c.input, dir.File(c.output).c_str()), 0);
+        break;
+    }
+    ChildResult run = RunChild(SetupFor(dir, {c.input, c.output}));
+    EXPECT_EQ(MaskAddresses(run.output), MaskedReport(c.text));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(ReadFile(dir.File(c.input)), c.bytes);
+  }
+}
+
+TEST(OutputFailure, ReadOnlyFolderDeniesARunWithoutRights) {
+  if (!CanRunAsNobody()) {
+    GTEST_SKIP() << "the program cannot be run as user " << kNobody
+                 << " (needs root, and folders that user may enter)";
+  }
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(HandOver(dir.path(), kNobody));
+  WriteFile(dir.File("in.txt"), kRecords);
+  const std::string folder = dir.File("read-only");
+  ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+  ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+
+  ChildSetup setup = SetupFor(dir, {"in.txt", "read-only/out.txt"});
+  setup.user_id = kNobody;
+  ChildResult run = RunChild(setup);
+  EXPECT_EQ(MaskAddresses(run.output), MaskedReport("File access denied"));
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
+  EXPECT_FALSE(FileExists(folder + "/out.txt"));
+}
+
+TEST(ConsoleFailure, UsageScreenOnClosedOrFullStandardOutput) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    StdoutTo stdout_to;
+    const char* text;
+  } kCases[] = {
+      {"no arguments, closed", {}, StdoutTo::kClosed, "I/O error 9"},
+      {"no arguments, full", {}, StdoutTo::kFile, "I/O error 28"},
+      {"mixed input, closed",
+       {"mixed.txt", "out.txt"},
+       StdoutTo::kClosed,
+       "I/O error 9"},
+      {"mixed input, full",
+       {"mixed.txt", "out.txt"},
+       StdoutTo::kFile,
+       "I/O error 28"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.File("mixed.txt"), kMixed);
+    ChildSetup setup = SetupFor(dir, c.arguments);
+    setup.stdout_to = c.stdout_to;
+    setup.stdout_path = "/dev/full";
+    ChildResult run = RunChild(setup);
+    // Standard output cannot take the report, so it goes to standard error.
+    EXPECT_EQ(MaskAddresses(run.errors), MaskedReport(c.text));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(ReadFile(dir.File("mixed.txt")), kMixed);
+    EXPECT_FALSE(FileExists(dir.File("out.txt")));
+  }
+}
+
+TEST(InputFailure, InputGoneBetweenScanAndConversion) {
+  const struct {
+    const char* action;
+    const std::string& bytes;
+    bool without_rights;
+  } kCases[] = {
+      {"unlink", kRecords, false},
+      {"rename", kWaypoints, false},
+      {"rename", kRecords, false},
+      // Root reads a file whatever its mode says.
+      {"chmod", kRecords, true},
+  };
+  const bool can_drop = CanRunAsNobody();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.action);
+    if (c.without_rights && !can_drop) continue;
+    TempDir dir;
+    const std::string input = dir.File("in.txt");
+    WriteFile(input, c.bytes);
+    ChildSetup setup = SetupFor(dir, {"in.txt", "out.txt"});
+    setup.environment = ShimEnvironment(input, c.action);
+    if (c.without_rights) {
+      ASSERT_NO_FATAL_FAILURE(HandOver(dir.path(), kNobody));
+      ASSERT_EQ(chown(input.c_str(), kNobody, kNobody), 0);
+      setup.user_id = kNobody;
+    }
+    ChildResult run = RunChild(setup);
+    EXPECT_EQ(MaskAddresses(run.output), MissingInputScreen("in.txt"));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.signal, 0);
+    if (std::string(c.action) == "unlink") {
+      EXPECT_FALSE(FileExists(input));
+    } else if (std::string(c.action) == "rename") {
+      EXPECT_EQ(ReadFile(input + ".aside"), c.bytes);
+    } else {
+      EXPECT_EQ(ReadFile(input), c.bytes);
+    }
+  }
+}
+
+TEST(ConcurrentRuns, LockedFileFailsTheRunAndStaysUnchanged) {
+  const struct {
+    const char* what;
+    const char* locked;
+    const std::string& input;
+    short lock_type;
+  } kCases[] = {
+      {"output, writer", "out.txt", kRecords, F_WRLCK},
+      {"output, reader", "out.txt", kWaypoints, F_RDLCK},
+      {"side file, writer", "Resto.TXT", kRecordsWithSideLines, F_WRLCK},
+  };
+  const std::string kOld = "what another run wrote\r\n";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), c.input);
+    WriteFile(dir.File(c.locked), kOld);
+    int fd = open(dir.File(c.locked).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock lock = {};
+    lock.l_type = c.lock_type;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+    ChildResult run = RunChild(SetupFor(dir, {"in.txt", "out.txt"}));
+    close(fd);
+    EXPECT_EQ(MaskAddresses(run.output), MaskedReport("I/O error 16"));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(ReadFile(dir.File(c.locked)), kOld);
+    EXPECT_EQ(ReadFile(dir.File("in.txt")), c.input);
+  }
+}
+
+TEST(ConcurrentRuns, SecondWriterFailsWhileTheFirstConverts) {
+  // The converted bytes, from a run that nothing disturbs.
+  TempDir plain;
+  WriteFile(plain.File("in.txt"), kRecords);
+  ASSERT_EQ(RunCorvane(plain.path(), {"in.txt", "out.txt"}).exit_status, 0);
+  const std::string converted = ReadFile(plain.File("out.txt"));
+  ASSERT_FALSE(converted.empty());
+
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kRecords);
+  WriteFile(dir.File("out.txt"), "");
+  const std::string held = dir.File("held");
+  const std::string release = dir.File("release");
+  ChildSetup first = SetupFor(dir, {"in.txt", "out.txt"});
+  first.environment = ShimEnvironment(dir.File("out.txt"), "hold");
+  first.environment.push_back("CORVANE_SHIM_HELD=" + held);
+  first.environment.push_back("CORVANE_SHIM_RELEASE=" + release);
+
+  ChildResult first_run;
+  std::thread runner([&] { first_run = RunChild(first); });
+  // The first run now holds the output, stopped before its first write.
+  for (int i = 0; i < 3000 && !FileExists(held); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  bool was_held = FileExists(held);
+  ChildResult second;
+  if (was_held) {
+    second = RunChild(SetupFor(dir, {"in.txt", "out.txt"}));
+  }
+  WriteFile(release, "");
+  runner.join();
+
+  ASSERT_TRUE(was_held) << "the first run never reached its first write";
+  EXPECT_EQ(MaskAddresses(second.output), MaskedReport("I/O error 16"));
+  EXPECT_EQ(second.exit_status, 1);
+  EXPECT_EQ(first_run.output, "");
+  EXPECT_EQ(first_run.exit_status, 0);
+  EXPECT_EQ(ReadFile(dir.File("out.txt")), converted);
+  EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
+}
+
+}  // namespace
