@@ -422,10 +422,13 @@ TEST_F(EndToEnd, LargeFilesStreamInLittleMemory) {
     for (int i = 0; i < 1000; ++i) file += block;
     Write("in.txt", file);
   }
-  RunResult there = Run({"in.txt", "out.wpt"});
-  ASSERT_EQ(there.exit_status, 0);
-  RunResult back = Run({"out.wpt", "back.txt"});
-  ASSERT_EQ(back.exit_status, 0);
+  long there_kb = PeakMemoryKb(dir_.path(), {"in.txt", "out.wpt"});
+  long back_kb = PeakMemoryKb(dir_.path(), {"out.wpt", "back.txt"});
+  if (there_kb < 0 || back_kb < 0) {
+    // Without /usr/bin/time: the conversion is still checked.
+    ASSERT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
+    ASSERT_EQ(Run({"out.wpt", "back.txt"}).exit_status, 0);
+  }
   struct stat st;
   ASSERT_EQ(stat(Path("back.txt").c_str(), &st), 0);
   const std::string kBack =
@@ -435,7 +438,9 @@ TEST_F(EndToEnd, LargeFilesStreamInLittleMemory) {
             CrLf(kRecordFileStart).size() + kBack.size() * 1000000);
   EXPECT_EQ(Read("back.txt").substr(st.st_size - kBack.size()), kBack);
 #if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(there.max_rss_kb, 10 * 1024);
-  EXPECT_LT(back.max_rss_kb, 10 * 1024);
+  if (there_kb >= 0) {
+    EXPECT_LT(there_kb, 10 * 1024);
+    EXPECT_LT(back_kb, 10 * 1024);
+  }
 #endif
 }

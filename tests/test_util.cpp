@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,10 +95,8 @@ RunResult Finish(pid_t pid, int output_fd) {
   }
   close(output_fd);
   int status = 0;
-  struct rusage usage = {};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  result.max_rss_kb = usage.ru_maxrss;
   return result;
 }
 
@@ -142,4 +139,33 @@ RunResult RunCorvaneWithPipedInput(const std::string& folder,
   waitpid(watchdog, nullptr, 0);
   close(in[1]);
   return result;
+}
+
+long PeakMemoryKb(const std::string& folder,
+                  const std::vector<std::string>& arguments) {
+  const std::string kTime = "/usr/bin/time";
+  if (access(kTime.c_str(), X_OK) != 0) return -1;
+  std::string report = folder + "/.peak-memory";
+  std::vector<std::string> copies = {kTime, "-f", "%M", "-o", report,
+                                     CorvaneBinary()};
+  copies.insert(copies.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0 || chdir(folder.c_str()) != 0) _exit(126);
+    dup2(null_fd, STDIN_FILENO);
+    dup2(null_fd, STDOUT_FILENO);
+    execv(kTime.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  std::string text = ReadFile(report);
+  unlink(report.c_str());
+  return text.empty() ? -1 : std::stol(text);
 }

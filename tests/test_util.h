@@ -39,7 +39,6 @@ std::string CrLf(const std::vector<std::string>& lines);
 struct RunResult {
   int exit_status;     // -1 when it did not exit normally
   std::string output;  // everything it wrote to standard output
-  long max_rss_kb = 0;  // the run's peak resident memory
 };
 
 // Runs the built program in `folder` with `arguments`, standard input from
@@ -55,6 +54,13 @@ RunResult RunCorvaneWithPipedInput(const std::string& folder,
                                    const std::vector<std::string>& arguments,
                                    const std::string& input,
                                    int limit_seconds = 60);
+
+// Runs the built program in `folder` with `arguments` under /usr/bin/time
+// and returns its peak resident memory in KiB, or -1 when it cannot be
+// measured. (A peak taken from the test process's own wait would count the
+// memory of the forked test process too.)
+long PeakMemoryKb(const std::string& folder,
+                  const std::vector<std::string>& arguments);
 
 // The path of the built program.
 std::string CorvaneBinary();
