@@ -77,8 +77,10 @@ Direction ScanDirection(std::string_view input) {
   OpenInput(input);
   for (;;) {
     LineRead read = ReadNextLine();
-    if (IsConvertibleRecord(read.line)) records = true;
-    if (HasCoordinatePair(read.line)) coordinates = true;
+    // A flag once set stays set, so its test is skipped from then on; the
+    // whole input is still read.
+    if (!records && IsConvertibleRecord(read.line)) records = true;
+    if (!coordinates && HasCoordinatePair(read.line)) coordinates = true;
     if (read.at_end) break;
   }
   CloseInput();

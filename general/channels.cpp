@@ -34,8 +34,9 @@ struct InputChannel {
   std::string name;
   int fd = -1;
   FileId id;
-  std::size_t pos = 0;   // next unread byte of `buffer`
-  std::size_t size = 0;  // bytes held in `buffer`
+  std::size_t pos = 0;     // next unread byte of `buffer`
+  std::size_t size = 0;    // bytes held in `buffer`
+  std::size_t ctrl_z = 0;  // the first Ctrl-Z in `buffer`, or `size`
   bool physical_end = false;
   std::string line;  // the last line read, when it did not lie in `buffer`
   char buffer[kBufferSize];
@@ -207,6 +208,10 @@ bool FillInput(InputChannel& in) {
       return false;
     }
     in.size = static_cast<std::size_t>(n);
+    // Looked for once per buffer rather than once per line: no line reads
+    // past it, so it stays the first one at or after `pos`.
+    const void* ctrl_z = std::memchr(in.buffer, kCtrlZ, in.size);
+    in.ctrl_z = ctrl_z ? static_cast<const char*>(ctrl_z) - in.buffer : in.size;
     return true;
   }
 }
@@ -306,21 +311,12 @@ LineRead ReadNextLine() {
   in.line.clear();
   for (;;) {
     const char* start = in.buffer + in.pos;
-    std::size_t available = in.size - in.pos;
+    // The line ends at the first CR or at the Ctrl-Z, whichever comes first.
+    std::size_t before_ctrl_z = in.ctrl_z - in.pos;
     const char* cr =
-        static_cast<const char*>(std::memchr(start, kCr, available));
-    std::size_t length = cr ? static_cast<std::size_t>(cr - start) : available;
-    const char* ctrl_z =
-        static_cast<const char*>(std::memchr(start, kCtrlZ, length));
-    if (ctrl_z) {
-      // The Ctrl-Z ends the line and the input; it stays unread.
-      length = ctrl_z - start;
-      in.pos += length;
-      if (in.line.empty()) return {{start, length}, false};
-      in.line.append(start, length);
-      return {in.line, false};
-    }
+        static_cast<const char*>(std::memchr(start, kCr, before_ctrl_z));
     if (cr) {
+      std::size_t length = cr - start;
       in.pos += length + 1;
       // A line that lies whole in the buffer, with its LF in it too, is
       // handed out in place.
@@ -332,7 +328,14 @@ LineRead ReadNextLine() {
       if (FillInput(in) && in.buffer[in.pos] == kLf) ++in.pos;
       return {in.line, false};
     }
-    in.line.append(start, length);
+    if (in.ctrl_z < in.size) {
+      // The Ctrl-Z ends the line and the input; it stays unread.
+      in.pos = in.ctrl_z;
+      if (in.line.empty()) return {{start, before_ctrl_z}, false};
+      in.line.append(start, before_ctrl_z);
+      return {in.line, false};
+    }
+    in.line.append(start, before_ctrl_z);
     in.pos = in.size;
     if (!FillInput(in)) return {in.line, false};
   }

@@ -73,6 +73,26 @@ long SaturatedExponent(std::string_view text) {
   return negative ? -value : value;
 }
 
+// Returns the magnitude of `number` (a mantissa of `mantissa_length` bytes,
+// then "e" or "E" and an exponent, or nothing), correctly rounded; beyond
+// the range of a double, infinity or 0. Kept out of line: the short numbers
+// that ParseNumber reads without it then need less set-up per call.
+[[gnu::noinline]] double LongNumberValue(std::string_view number,
+                                         std::size_t mantissa_length) {
+  double value = 0.0;
+  auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(),
+                                   value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    long exponent = number.size() > mantissa_length
+                        ? SaturatedExponent(number.substr(mantissa_length + 1))
+                        : 0;
+    bool overflows =
+        LeadingDigitExponent(number.substr(0, mantissa_length)) + exponent > 0;
+    value = overflows ? HUGE_VAL : 0.0;
+  }
+  return value;
+}
+
 // Rounds the decimal `digits` (a value of digits x 10^-scale) to `decimals`
 // decimals, halves away from zero, and appends it in fixed notation.
 void AppendRounded(char* digits, std::size_t length, int scale, int decimals,
@@ -138,8 +158,40 @@ bool AppendFixedShort(double magnitude, int decimals, std::string& out) {
     *--p = static_cast<char>('0' + units % 10);
     units /= 10;
   } while (units != 0);
-  out.append(p, end);
+  out.append(p, end - p);
   return true;
+}
+
+// Appends `magnitude` (finite, not negative) with `decimals` decimals by the
+// exact rule. Kept out of line, with its large buffers: the short way of
+// AppendFixed settles nearly every value, and then needs less set-up.
+[[gnu::noinline]] void AppendFixedExact(double magnitude, int decimals,
+                                        std::string& out) {
+  // The exact value, rounded once to 17 decimals below 10 and to 18
+  // significant digits from 10 up, as digits x 10^-scale.
+  char text[64];
+  char digits[64];
+  std::size_t length = 0;
+  int scale = 0;
+  if (magnitude < 10.0) {
+    auto result = std::to_chars(text, text + sizeof text, magnitude,
+                                std::chars_format::fixed, 17);
+    for (char* p = text; p != result.ptr; ++p) {
+      if (*p != '.') digits[length++] = *p;
+    }
+    scale = 17;
+  } else {
+    auto result = std::to_chars(text, text + sizeof text, magnitude,
+                                std::chars_format::scientific, 17);
+    char* p = text;
+    for (; *p != 'e'; ++p) {
+      if (*p != '.') digits[length++] = *p;
+    }
+    int exponent = 0;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);
+    scale = 17 - exponent;
+  }
+  AppendRounded(digits, length, scale, decimals, out);
 }
 
 void AppendDmm(std::string_view degrees_text, char north, char south,
@@ -240,19 +292,9 @@ double ParseNumber(std::string_view text) {
     return negative ? -value : value;
   }
 
-  std::string_view number = text.substr(mantissa_start, end - mantissa_start);
-  double value = 0.0;
-  auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(),
-                                   value, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    std::string_view mantissa =
-        text.substr(mantissa_start, mantissa_end - mantissa_start);
-    long exponent = end > mantissa_end
-                        ? SaturatedExponent(text.substr(
-                              mantissa_end + 1, end - mantissa_end - 1))
-                        : 0;
-    value = LeadingDigitExponent(mantissa) + exponent > 0 ? HUGE_VAL : 0.0;
-  }
+  double value =
+      LongNumberValue(text.substr(mantissa_start, end - mantissa_start),
+                      mantissa_end - mantissa_start);
   return negative ? -value : value;
 }
 
@@ -271,31 +313,7 @@ void AppendFixed(double value, int decimals, std::string& out) {
     return;
   }
   if (AppendFixedShort(magnitude, decimals, out)) return;
-  // The exact value, rounded once to 17 decimals below 10 and to 18
-  // significant digits from 10 up, as digits x 10^-scale.
-  char text[64];
-  char digits[64];
-  std::size_t length = 0;
-  int scale = 0;
-  if (magnitude < 10.0) {
-    auto result = std::to_chars(text, text + sizeof text, magnitude,
-                                std::chars_format::fixed, 17);
-    for (char* p = text; p != result.ptr; ++p) {
-      if (*p != '.') digits[length++] = *p;
-    }
-    scale = 17;
-  } else {
-    auto result = std::to_chars(text, text + sizeof text, magnitude,
-                                std::chars_format::scientific, 17);
-    char* p = text;
-    for (; *p != 'e'; ++p) {
-      if (*p != '.') digits[length++] = *p;
-    }
-    int exponent = 0;
-    std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);
-    scale = 17 - exponent;
-  }
-  AppendRounded(digits, length, scale, decimals, out);
+  AppendFixedExact(magnitude, decimals, out);
 }
 
 std::string FormatFixed(double value, int decimals) {

@@ -44,25 +44,35 @@ unsigned KindBitOf(std::string_view kind_and_bar) {
   return 0;
 }
 
-// Fields are short, so separators are looked for eight bytes at a time
-// rather than with a search call per field. MatchMask leaves the high bit
-// of each byte of `word` that equals `byte` set, and no other bit: no false
-// hits, and a byte's bit depends on that byte alone.
-std::uint64_t MatchMask(std::uint64_t word, char byte) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-  std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
-  return ~(((x & kLow7) + kLow7) | x | kLow7);
+// Separators and marker bytes are looked for sixteen bytes at a time, with
+// the vector types of GCC and Clang (SSE2 on x86-64, plain code elsewhere),
+// rather than with a search call per field or a loop per byte.
+using Block = char __attribute__((vector_size(16)));
+
+// The sixteen bytes from `p`.
+Block LoadBlock(const char* p) {
+  Block block;
+  std::memcpy(&block, p, sizeof block);
+  return block;
 }
 
-// The eight bytes from `p`, the first in the lowest bits.
-std::uint64_t LoadWord(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
+// Calls `visit(at)` for the index `at` of each byte of `half` (eight bytes
+// of a compare result, each 0x00 or 0xFF, the first at index `base`) that
+// is set, from index `from` on; false as soon as `visit` returns false.
+template <typename Visit>
+bool VisitMatches(std::uint64_t half, std::size_t base, std::size_t from,
+                  Visit& visit) {
   if constexpr (std::endian::native == std::endian::big) {
-    word = __builtin_bswap64(word);
+    half = __builtin_bswap64(half);
   }
-  return word;
+  for (std::uint64_t hits = half & 0x0101010101010101u; hits != 0;
+       hits &= hits - 1) {
+    // Unsigned, so that the byte index is a plain shift.
+    unsigned bit = std::countr_zero(hits);
+    std::size_t at = base + bit / 8;
+    if (at >= from && !visit(at)) return false;
+  }
+  return true;
 }
 
 // Calls `visit(i)` for each index i at which `text` holds `first` and, `gap`
@@ -70,17 +80,34 @@ std::uint64_t LoadWord(const char* p) {
 template <typename Visit>
 void ForEachPair(std::string_view text, char first, std::size_t gap,
                  char second, Visit visit) {
-  std::size_t i = 0;
-  for (; i + gap + 8 <= text.size(); i += 8) {
-    std::uint64_t hits = MatchMask(LoadWord(text.data() + i), first) &
-                         MatchMask(LoadWord(text.data() + i + gap), second);
-    for (; hits != 0; hits &= hits - 1) {
-      if (!visit(i + std::countr_zero(hits) / 8)) return;
+  constexpr std::size_t kBlock = sizeof(Block);
+  const std::size_t size = text.size();
+  if (size < gap + kBlock) {
+    for (std::size_t i = 0; i + gap < size; ++i) {
+      if (text[i] == first && text[i + gap] == second && !visit(i)) return;
     }
+    return;
   }
-  for (; i + gap < text.size(); ++i) {
-    if (text[i] == first && text[i + gap] == second && !visit(i)) return;
+  // Visits the pairs that start in the block at `start`, from `from` on.
+  auto visit_block = [&](std::size_t start, std::size_t from) {
+    // Each byte is 0xFF where a pair starts, 0x00 elsewhere.
+    Block matches = (LoadBlock(text.data() + start) == first) &
+                    (LoadBlock(text.data() + start + gap) == second);
+    std::uint64_t low, high;
+    std::memcpy(&low, &matches, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&matches) + 8, 8);
+    if ((low | high) == 0) return true;
+    return VisitMatches(low, start, from, visit) &&
+           VisitMatches(high, start + 8, from, visit);
+  };
+  std::size_t i = 0;
+  for (; i + gap + kBlock <= size; i += kBlock) {
+    if (!visit_block(i, i)) return;
   }
+  // The last starts, fewer than a block, are taken from one more block that
+  // ends with the text; the starts that it shares with the block before are
+  // skipped.
+  if (i + gap < size) visit_block(size - gap - kBlock, i);
 }
 
 // Calls `visit(i)` for each index i of `text` that holds `byte`, in order,
@@ -121,21 +148,18 @@ std::string_view FieldAt(std::string_view line, char separator, int n) {
   return line.substr(start, line.find(separator, start) - start);
 }
 
-Fields::Fields(std::string_view line, char separator) {
-  // Counted in a local, which stays in a register while the views are
-  // stored; every view lies within `line`, so none needs a bounds check.
-  int count = 0;
-  std::size_t start = 0;
+Fields::Fields(std::string_view line, char separator) : line_(line) {
+  // Counted in a local, which stays in a register while the starts are
+  // stored.
+  std::size_t count = 0;
+  starts_[0] = 0;
   ForEachByte(line, separator, [&](std::size_t at) {
-    fields_[count++] = std::string_view(line.data() + start, at - start);
-    start = at + 1;
+    starts_[++count] = at + 1;
     return count < kMaxFields;
   });
-  if (count < kMaxFields) {
-    fields_[count++] =
-        std::string_view(line.data() + start, line.size() - start);
-  }
-  count_ = count;
+  // The last field ends with the line, as if a separator followed it.
+  if (count < kMaxFields) starts_[++count] = line.size() + 1;
+  count_ = static_cast<int>(count);
 }
 
 std::string_view TrimBlanks(std::string_view text) {

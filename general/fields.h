@@ -3,7 +3,6 @@
 #ifndef GENERAL_FIELDS_H_
 #define GENERAL_FIELDS_H_
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,11 +24,18 @@ class Fields {
   Fields(std::string_view line, char separator);
 
   std::string_view at(int n) const {
-    return n >= 1 && n <= count_ ? fields_[n - 1] : std::string_view();
+    if (n < 1 || n > count_) return {};
+    return std::string_view(line_.data() + starts_[n - 1],
+                            starts_[n] - 1 - starts_[n - 1]);
   }
 
  private:
-  std::array<std::string_view, kMaxFields> fields_;
+  std::string_view line_;
+  // starts_[i] is where field i + 1 begins, one past the separator before
+  // it, so field n ends one before starts_[n]; the last field is treated as
+  // if a separator followed it. Only the first count_ + 1 are set: filling
+  // the rest would cost more than cutting the line does.
+  std::size_t starts_[kMaxFields + 1];
   int count_ = 0;
 };
 

@@ -71,11 +71,11 @@ std::string_view KindMark(Kind kind) {
 void AppendWaypointText(std::string_view text, std::string& out) {
   std::size_t start = out.size();
   out += text;
-  // A plain loop over the short texts: the compiler turns it into wide
-  // compares, where a search call per comma costs more.
-  char* const end = out.data() + out.size();
-  for (char* p = out.data() + start; p != end; ++p) {
-    *p = *p == ',' ? kCommaStandIn : *p;
+  // Commas are rare in these texts: a search, which looks at many bytes at
+  // once, usually settles the whole text.
+  for (std::size_t comma = text.find(','); comma != std::string_view::npos;
+       comma = text.find(',', comma + 1)) {
+    out[start + comma] = kCommaStandIn;
   }
 }
 
