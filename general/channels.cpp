@@ -16,9 +16,7 @@ extern "C" const char __executable_start[];
 
 namespace {
 
-// Large enough that the system calls cost little next to the copying, small
-// enough that the three buffers keep a run within a few MiB.
-constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kBufferSize = kChannelBufferSize;
 constexpr char kCtrlZ = 0x1A;
 constexpr char kCr = 0x0D;
 constexpr char kLf = 0x0A;

@@ -7,6 +7,7 @@
 #ifndef GENERAL_CHANNELS_H_
 #define GENERAL_CHANNELS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -29,6 +30,12 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kFileAccessDenied = 5;
 inline constexpr int kNotOpenForReading = 104;
 inline constexpr int kNotOpenForWriting = 105;
+
+// The size of each channel's buffer: the input is read and the outputs are
+// written in blocks of this many bytes. Large enough that the system calls
+// cost little next to the copying, small enough that the three buffers keep
+// a run within a few MiB.
+inline constexpr std::size_t kChannelBufferSize = 256 * 1024;
 
 // The side file's name, in the working directory.
 inline constexpr std::string_view kSideFileName = "Resto.TXT";

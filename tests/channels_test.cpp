@@ -81,9 +81,12 @@ TEST_F(ChannelsTest, ReadNextLineFollowsTheLineRules) {
 
 // Lines longer than the read buffer, and line ends that fall on its edges.
 TEST_F(ChannelsTest, ReadNextLineReadsLinesAcrossBufferEdges) {
+  const std::size_t kEdge = kChannelBufferSize;
   std::vector<std::string> lines;
   std::string bytes;
-  for (std::size_t length : {0u, 1u, 300u, 65535u, 65534u, 65536u, 200000u, 7u}) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{300},
+                             kEdge - 1, kEdge - 2, kEdge, 3 * kEdge + 5,
+                             std::size_t{7}}) {
     lines.push_back(std::string(length, static_cast<char>('a' + length % 26)));
     bytes += lines.back() + (length % 2 ? "\r" : "\r\n");
   }
@@ -94,11 +97,27 @@ TEST_F(ChannelsTest, ReadNextLineReadsLinesAcrossBufferEdges) {
   want.emplace_back("", true);
   EXPECT_EQ(ReadAll(dir_.File("in.txt")), want);
 
-  // A CR as the last byte of a buffer, with its LF the first of the next.
-  std::string edge(65535, 'x');
-  WriteFile(dir_.File("edge.txt"), edge + "\r\ny\r\n");
-  Lines edge_want = {{edge, false}, {"y", false}, {"", true}, {"", true}};
-  EXPECT_EQ(ReadAll(dir_.File("edge.txt")), edge_want);
+  const std::string edge(kEdge - 1, 'x');
+  const struct {
+    std::string bytes;
+    Lines want;
+  } kCases[] = {
+      // A CR as the last byte of a buffer, its LF the first of the next.
+      {edge + "\r\ny\r\n", {{edge, false}, {"y", false}, {"", true}}},
+      // A lone CR there, and a Ctrl-Z as the first byte of the next.
+      {edge + "\r\x1A" "y", {{edge, false}, {"", true}}},
+      // A Ctrl-Z in a later buffer ends a line begun in an earlier one.
+      {edge + "xy\x1A" "z\r\n", {{edge + "xy", false}, {"", true}}},
+      // Ctrl-Z bytes in the buffer after the first do not matter before.
+      {"a\r\n" + edge + "\r\nb\x1A", {{"a", false}, {edge, false},
+                                        {"b", false}, {"", true}}},
+  };
+  for (const auto& c : kCases) {
+    WriteFile(dir_.File("edge.txt"), c.bytes);
+    Lines got = ReadAll(dir_.File("edge.txt"));
+    got.pop_back();  // the extra call at the end
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 TEST_F(ChannelsTest, ReadingAClosedInputFailsWith104) {
