@@ -3,7 +3,7 @@
 //
 // The first byte chooses a run of filler bytes put in front of the rest, so
 // that line ends, Ctrl-Z and long lines also meet the edge of the channel's
-// 64 KiB read buffer.
+// read buffer.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t kBufferEdge = 64 * 1024;
+constexpr std::size_t kBufferEdge = kChannelBufferSize;
 
 struct Line {
   std::string_view text;
