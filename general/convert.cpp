@@ -1,6 +1,8 @@
 #include "general/convert.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "general/channels.h"
@@ -18,27 +20,31 @@ constexpr std::string_view kLetterMarkTail = "*|||||||";
 constexpr std::string_view kMarkingLetters = "ANVI";
 
 void AppendRecordDescription(Kind kind, const Fields& f, std::string_view line,
-                             std::string& out) {
+                             std::string& out, TextCommas commas) {
   switch (kind) {
     case Kind::kApt:
     case Kind::kVor:
-      AppendDescription(kind, RecordLabel(line, f.at(5)),
-                        {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10), f.at(11)},
-                        out);
+      AppendDescription(
+          kind, RecordLabel(line, f.at(5)),
+          {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10), f.at(11)}, out,
+          commas);
       return;
     case Kind::kNdb:
       AppendDescription(kind, RecordLabel(line, f.at(5)),
-                        {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10)}, out);
+                        {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10)}, out,
+                        commas);
       return;
     case Kind::kInt:
-      AppendDescription(kind, RecordLabel(line, f.at(3)), {f.at(4)}, out);
+      AppendDescription(kind, RecordLabel(line, f.at(3)), {f.at(4)}, out,
+                        commas);
       return;
   }
 }
 
 std::string BuildDescription(Kind kind, std::string_view line) {
   std::string out;
-  AppendRecordDescription(kind, Fields(line, '|'), line, out);
+  AppendRecordDescription(kind, Fields(line, '|'), line, out,
+                          TextCommas::kMaybe);
   return out;
 }
 
@@ -49,12 +55,18 @@ void AppendWaypointFor(std::string_view line, unsigned markers,
   Fields f(line, '|');
   std::optional<Kind> kind = KindNamed(f.at(2));
   bool is_int = kind == Kind::kInt;
-  AppendWaypointStart(f.at(3), f.at(is_int ? 5 : 7), f.at(is_int ? 6 : 8), out);
+  // Every text of the waypoint line is a part of the record line: one
+  // search of the line, which rarely holds a comma, settles them all.
+  TextCommas commas = line.find(',') == std::string_view::npos
+                          ? TextCommas::kNone
+                          : TextCommas::kMaybe;
+  AppendWaypointStart(f.at(3), f.at(is_int ? 5 : 7), f.at(is_int ? 6 : 8), out,
+                      commas);
   if (kind) {
     out += KindBlock(*kind);
-    AppendRecordDescription(*kind, f, line, out);
+    AppendRecordDescription(*kind, f, line, out, commas);
   }
-  AppendWaypointEnd(kind == Kind::kApt ? f.at(9) : kNoAltitude, out);
+  AppendWaypointEnd(kind == Kind::kApt ? f.at(9) : kNoAltitude, out, commas);
 }
 
 // The kind whose record a description yields: the last of the APT, VOR,
@@ -99,15 +111,43 @@ const std::array<char, 256> kFolded = [] {
   return table;
 }();
 
-// Folds `text` onto the end of `buffer`; returns where it starts.
-std::size_t AppendFolded(std::string_view text, std::string& buffer) {
-  std::size_t start = buffer.size();
-  buffer += text;
-  char* const end = buffer.data() + buffer.size();
-  for (char* p = buffer.data() + start; p != end; ++p) {
-    *p = kFolded[static_cast<unsigned char>(*p)];
+// Folds the eight bytes at `p`. Where none is above 0x7F, folding is only
+// a..z to A..Z: a byte is at least 'a' when adding 0x80 - 'a' sets its top
+// bit, and above 'z' when adding 0x80 - 'z' - 1 does, and no byte carries
+// into the next; clearing 0x20 of those bytes upper-cases them.
+void FoldWord(char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kTops = 0x80 * kOnes;
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if (word & kTops) {
+    for (int i = 0; i < 8; ++i) {
+      p[i] = kFolded[static_cast<unsigned char>(p[i])];
+    }
+    return;
   }
-  return start;
+  std::uint64_t lower = (word + (0x80 - 'a') * kOnes) &
+                        ~(word + (0x80 - 'z' - 1) * kOnes) & kTops;
+  word ^= lower >> 2;
+  std::memcpy(p, &word, 8);
+}
+
+// Writes `text` folded to `to`; returns the byte after it.
+char* PutFolded(std::string_view text, char* to) {
+  // An empty view may hold no address, which memcpy must not be given.
+  if (text.empty()) return to;
+  std::memcpy(to, text.data(), text.size());
+  char* p = to;
+  char* const end = to + text.size();
+  if (text.size() < 8) {
+    for (; p != end; ++p) *p = kFolded[static_cast<unsigned char>(*p)];
+    return end;
+  }
+  for (; end - p > 8; p += 8) FoldWord(p);
+  // The last word ends with the text and may fold some bytes a second
+  // time, which leaves them as they are.
+  FoldWord(end - 8);
+  return end;
 }
 
 }  // namespace
@@ -185,12 +225,26 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
   if (!kind) return;
 
   DescriptionValues d = ReadDescription(*kind, description);
-  folded.clear();
-  std::size_t ident_at = AppendFolded(name.substr(0, IdentLength(*kind)), folded);
-  std::size_t pais_at = AppendFolded(d.pais, folded);
-  std::size_t nombre1_at = AppendFolded(d.nombre1, folded);
-  std::size_t nombre2_at = AppendFolded(d.nombre2, folded);
-  std::string_view all = folded;
+  // The four folded texts, one after the other, in a local buffer when
+  // they fit it, as they nearly always do, and in `folded` otherwise.
+  std::string_view ident_text = name.substr(0, IdentLength(*kind));
+  std::size_t total =
+      ident_text.size() + d.pais.size() + d.nombre1.size() + d.nombre2.size();
+  char local[256];
+  char* base = local;
+  if (total > sizeof local) {
+    folded.resize(total);
+    base = folded.data();
+  }
+  char* const pais_start = PutFolded(ident_text, base);
+  char* const nombre1_start = PutFolded(d.pais, pais_start);
+  char* const nombre2_start = PutFolded(d.nombre1, nombre1_start);
+  PutFolded(d.nombre2, nombre2_start);
+  std::string_view all(base, total);
+  std::size_t ident_at = 0;
+  std::size_t pais_at = pais_start - base;
+  std::size_t nombre1_at = nombre1_start - base;
+  std::size_t nombre2_at = nombre2_start - base;
   auto value = [](std::string_view text, std::string_view placeholder) {
     return text.empty() ? placeholder : text;
   };

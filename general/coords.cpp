@@ -1,11 +1,13 @@
 #include "general/coords.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -18,13 +20,27 @@ constexpr double kDmmShift = 0.000001;
 // Counts of decimals above this are written as this many.
 constexpr int kMaxDecimals = 20;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// The value of the digit `c`, or a number above 9 for any other byte.
+unsigned DigitValue(char c) {
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+}
 
 // The powers of ten that a double holds exactly and that the short ways of
 // reading and writing numbers below use.
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
                                    1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15};
+
+// "00" to "99", for writing two digits a step.
+constexpr auto kDigitPairsTable = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+constexpr const char* kDigitPairs = kDigitPairsTable.data();
 
 // A mantissa of at most this many digits is an integer below 2^53.
 constexpr std::size_t kShortDigits = 15;
@@ -128,37 +144,64 @@ void AppendRounded(char* digits, std::size_t length, int scale, int decimals,
   }
 }
 
-// Appends `magnitude` (finite, not negative) with `decimals` decimals when
-// one double product settles the rounding, and returns true; otherwise
-// writes nothing and returns false. The product is within 2^-53 of the exact
+// The room that WriteFixedShort needs: ten integer digits, the point and
+// nine decimals, rounded up.
+constexpr std::size_t kShortTextSize = 32;
+
+// Writes `magnitude` (not negative) with `decimals` decimals so that the
+// text ends just before `end`, and returns where it starts, when one double
+// product settles the rounding; otherwise writes nothing and returns null
+// (always for NaN and infinities). The product is within 2^-53 of the exact
 // value times 10^decimals, and the first rounding to 17 decimals or 18
 // significant digits moves that by at most 0.5e-8 for these sizes, so a
 // remainder further than kHalfMargin from a half falls on the same side of
 // it as the exact rule's.
-bool AppendFixedShort(double magnitude, int decimals, std::string& out) {
-  if (decimals > kShortDecimals) return false;
+char* WriteFixedShort(double magnitude, int decimals, char* end) {
+  if (decimals > kShortDecimals) return nullptr;
   double scaled = magnitude * kPowersOfTen[decimals];
-  if (!(scaled < kShortLimit)) return false;
+  if (!(scaled < kShortLimit)) return nullptr;
   // Truncation is the floor here: `scaled` is neither negative nor large.
   auto whole = static_cast<std::uint64_t>(scaled);
   double rest = scaled - static_cast<double>(whole);
-  if (std::fabs(rest - 0.5) <= kHalfMargin) return false;
+  if (std::fabs(rest - 0.5) <= kHalfMargin) return nullptr;
   std::uint64_t units = whole + (rest > 0.5 ? 1 : 0);
   // The digits from the last: the decimals, the point, then the integer
-  // digits, at least one.
-  char text[32];
-  char* const end = text + sizeof text;
+  // digits, at least one. Two digits a step from a table, in 32 bits, which
+  // `units` fits (at most kShortLimit): half the divisions of one a step.
+  auto rest_units = static_cast<std::uint32_t>(units);
   char* p = end;
-  for (int i = 0; i < decimals; ++i) {
-    *--p = static_cast<char>('0' + units % 10);
-    units /= 10;
+  int left = decimals;
+  for (; left >= 2; left -= 2) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (rest_units % 100), 2);
+    rest_units /= 100;
+  }
+  if (left == 1) {
+    *--p = static_cast<char>('0' + rest_units % 10);
+    rest_units /= 10;
   }
   if (decimals > 0) *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + units % 10);
-    units /= 10;
-  } while (units != 0);
-  out.append(p, end - p);
+  while (rest_units >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (rest_units % 100), 2);
+    rest_units /= 100;
+  }
+  if (rest_units >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * rest_units, 2);
+  } else {
+    *--p = static_cast<char>('0' + rest_units);
+  }
+  return p;
+}
+
+// WriteFixedShort, appending to `out`; false when it writes nothing.
+bool AppendFixedShort(double magnitude, int decimals, std::string& out) {
+  char text[kShortTextSize];
+  char* const end = text + sizeof text;
+  char* start = WriteFixedShort(magnitude, decimals, end);
+  if (start == nullptr) return false;
+  out.append(start, end - start);
   return true;
 }
 
@@ -206,6 +249,49 @@ void AppendDmm(std::string_view degrees_text, char north, char south,
   // integral magnitude, written directly while they fit nine digits.
   char hemisphere = std::signbit(whole) ? south : north;
   double magnitude = std::fabs(whole);
+
+  // The usual case, degrees of at most nine digits and minutes that the
+  // short way of AppendFixed writes, is built in one buffer and appended
+  // at once. Both numbers are written right-aligned behind zeros and then
+  // moved as one block of kBlock bytes, of which the bytes past the number
+  // are overwritten next: fixed-size moves need no call.
+  constexpr std::size_t kBlock = 16;
+  char minutes_text[kShortTextSize + kBlock];
+  char* const minutes_end = minutes_text + kShortTextSize;
+  std::memset(minutes_end - 6, '0', 6 + kBlock);
+  char* minutes_start =
+      magnitude < kShortLimit
+          ? WriteFixedShort(std::fabs(minutes), 3, minutes_end)
+          : nullptr;
+  if (minutes_start != nullptr) {
+    // Hemisphere, gap, degrees padded to `degree_width`, "~", minutes
+    // padded to six bytes.
+    char text[64];
+    char* p = text;
+    *p++ = hemisphere;
+    for (char c : gap) *p++ = c;
+    char degree_digits[kBlock + kBlock];
+    char* const degrees_end = degree_digits + kBlock;
+    std::memset(degree_digits, '0', sizeof degree_digits);
+    char* d = degrees_end;
+    auto integral = static_cast<std::uint32_t>(magnitude);
+    do {
+      *--d = static_cast<char>('0' + integral % 10);
+      integral /= 10;
+    } while (integral != 0);
+    std::size_t degrees_width =
+        std::max<std::size_t>(degrees_end - d, degree_width);
+    std::memcpy(p, degrees_end - degrees_width, kBlock);
+    p += degrees_width;
+    *p++ = '~';
+    std::size_t minutes_width =
+        std::max<std::size_t>(minutes_end - minutes_start, 6);
+    std::memcpy(p, minutes_end - minutes_width, kBlock);
+    p += minutes_width;
+    out.append(text, p - text);
+    return;
+  }
+
   char short_degrees[16];
   // Reused from call to call, so that a conversion allocates nothing.
   static std::string long_degrees;
@@ -227,61 +313,100 @@ void AppendDmm(std::string_view degrees_text, char north, char south,
   }
   out += degrees;
   out += '~';
-  std::size_t minutes_start = out.size();
+  std::size_t minutes_at = out.size();
   AppendFixed(std::fabs(minutes), 3, out);
-  std::size_t minutes_length = out.size() - minutes_start;
-  if (minutes_length < 6) out.insert(minutes_start, 6 - minutes_length, '0');
+  std::size_t minutes_length = out.size() - minutes_at;
+  if (minutes_length < 6) out.insert(minutes_at, 6 - minutes_length, '0');
+}
+
+// The value of `count` bytes of `text` from `pos` that are all digits but a
+// point at `point` (or none when `point` is `count`), as ParseNumber reads
+// them: the digits as one integer divided by the power of ten of the
+// decimals. Nothing when the bytes are not of that form; ParseNumber then
+// reads them. DMM text nearly always is, and this skips the general reading.
+std::optional<double> ReadFixedForm(std::string_view text, std::size_t pos,
+                                    std::size_t count, std::size_t point) {
+  if (text.size() < pos + count) return std::nullopt;
+  const char* p = text.data() + pos;
+  std::uint32_t digits = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == point) {
+      if (p[i] != '.') return std::nullopt;
+      continue;
+    }
+    unsigned digit = DigitValue(p[i]);
+    if (digit > 9) return std::nullopt;
+    digits = digits * 10 + digit;
+  }
+  std::size_t decimals = point < count ? count - point - 1 : 0;
+  return static_cast<double>(digits) / kPowersOfTen[decimals];
 }
 
 void AppendDegrees(std::string_view dmm, std::size_t degrees_pos,
                    std::size_t degrees_count, char negative_letter,
                    std::string& out) {
-  double degrees = ParseNumber(Slice(dmm, degrees_pos, degrees_count));
-  double minutes = ParseNumber(Slice(dmm, 5, 6));
-  double value = minutes / 60.0 + degrees;
+  std::optional<double> degrees =
+      ReadFixedForm(dmm, degrees_pos, degrees_count, degrees_count);
+  if (!degrees) degrees = ParseNumber(Slice(dmm, degrees_pos, degrees_count));
+  std::optional<double> minutes = ReadFixedForm(dmm, 5, 6, 2);
+  if (!minutes) minutes = ParseNumber(Slice(dmm, 5, 6));
+  double value = *minutes / 60.0 + *degrees;
   if (dmm.find(negative_letter) != std::string_view::npos) value = -value;
-  AppendFixed(value, 6, out);
+  // AppendFixed(value, 6), with the sign put in front of the short text
+  // rather than appended on its own.
+  char text[kShortTextSize + 1];
+  char* const end = std::end(text);
+  char* start = WriteFixedShort(std::fabs(value), 6, end);
+  if (start == nullptr) {
+    AppendFixed(value, 6, out);
+    return;
+  }
+  if (std::signbit(value)) *--start = '-';
+  out.append(start, end - start);
 }
 
 }  // namespace
 
 double ParseNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+  // Read through pointers, with one unsigned comparison per digit: this
+  // runs for every coordinate of a waypoint file.
+  const char* p = text.data();
+  const char* const text_end = p + text.size();
+  while (p != text_end && *p == ' ') ++p;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
+  if (p != text_end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
   }
-  const std::size_t mantissa_start = i;
+  const char* const mantissa_start = p;
   // The digits as one integer, for the short way below; meaningless when
   // there are more than kShortDigits of them.
   std::uint64_t digits = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
-    digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+  for (unsigned digit; p != text_end && (digit = DigitValue(*p)) <= 9; ++p) {
+    digits = digits * 10 + digit;
   }
-  std::size_t digit_count = i - mantissa_start;
+  std::size_t digit_count = p - mantissa_start;
   std::size_t decimals = 0;
-  if (i < text.size() && text[i] == '.') {
-    const std::size_t fraction_start = ++i;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-      digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+  if (p != text_end && *p == '.') {
+    const char* const fraction_start = ++p;
+    for (unsigned digit; p != text_end && (digit = DigitValue(*p)) <= 9; ++p) {
+      digits = digits * 10 + digit;
     }
-    decimals = i - fraction_start;
+    decimals = p - fraction_start;
     digit_count += decimals;
   }
   if (digit_count == 0) return 0.0;
-  const std::size_t mantissa_end = i;
+  const char* const mantissa_end = p;
 
   // An exponent counts only when it is complete: "1e" and "1e+" stop
   // before the "e".
-  std::size_t end = mantissa_end;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    std::size_t exponent_digits = j;
-    while (j < text.size() && IsDigit(text[j])) ++j;
-    if (j > exponent_digits) end = j;
+  const char* end = mantissa_end;
+  if (p != text_end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    if (q != text_end && (*q == '+' || *q == '-')) ++q;
+    const char* const exponent_digits = q;
+    while (q != text_end && DigitValue(*q) <= 9) ++q;
+    if (q != exponent_digits) end = q;
   }
 
   // Few digits and no exponent: the digits make an integer that a double
@@ -293,7 +418,7 @@ double ParseNumber(std::string_view text) {
   }
 
   double value =
-      LongNumberValue(text.substr(mantissa_start, end - mantissa_start),
+      LongNumberValue(std::string_view(mantissa_start, end - mantissa_start),
                       mantissa_end - mantissa_start);
   return negative ? -value : value;
 }

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::string_view kMarkerPrefix = "ADD|";
@@ -56,6 +60,7 @@ Block LoadBlock(const char* p) {
   return block;
 }
 
+#if !defined(__SSE2__)
 // Calls `visit(at)` for the index `at` of each byte of `half` (eight bytes
 // of a compare result, each 0x00 or 0xFF, the first at index `base`) that
 // is set, from index `from` on; false as soon as `visit` returns false.
@@ -74,6 +79,7 @@ bool VisitMatches(std::uint64_t half, std::size_t base, std::size_t from,
   }
   return true;
 }
+#endif
 
 // Calls `visit(i)` for each index i at which `text` holds `first` and, `gap`
 // bytes further on, `second`, in order, until `visit` returns false.
@@ -93,12 +99,25 @@ void ForEachPair(std::string_view text, char first, std::size_t gap,
     // Each byte is 0xFF where a pair starts, 0x00 elsewhere.
     Block matches = (LoadBlock(text.data() + start) == first) &
                     (LoadBlock(text.data() + start + gap) == second);
+#if defined(__SSE2__)
+    // One bit per byte, in a single instruction, and the starts before
+    // `from` (fewer than a block) dropped by a shift.
+    __m128i bytes;
+    std::memcpy(&bytes, &matches, sizeof bytes);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    mask &= ~0u << (from - start);
+    for (; mask != 0; mask &= mask - 1) {
+      if (!visit(start + std::countr_zero(mask))) return false;
+    }
+    return true;
+#else
     std::uint64_t low, high;
     std::memcpy(&low, &matches, 8);
     std::memcpy(&high, reinterpret_cast<const char*>(&matches) + 8, 8);
     if ((low | high) == 0) return true;
     return VisitMatches(low, start, from, visit) &&
            VisitMatches(high, start + 8, from, visit);
+#endif
   };
   std::size_t i = 0;
   for (; i + gap + kBlock <= size; i += kBlock) {

@@ -4,11 +4,39 @@
 #define GENERAL_FIELDS_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 // A blank is any byte 0x00..0x20; 0xA0 is not a blank.
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// Copies the bytes of `text` to `to` and returns the byte after them. The
+// texts of a line are mostly short: up to sixteen bytes are moved as two
+// fixed-size blocks, which may overlap, without a call.
+inline char* CopyText(std::string_view text, char* to) {
+  const char* from = text.data();
+  std::size_t n = text.size();
+  if (n >= 8 && n <= 16) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+  return to + n;
+}
 
 // Returns field `n` (counted from 1) of `line`, cut at `separator`, byte for
 // byte, as a view into `line`. Field 0 and fields past the last are empty.

@@ -1,5 +1,7 @@
 #include "general/records.h"
 
+#include <cstring>
+
 #include "general/channels.h"
 #include "general/fields.h"
 
@@ -12,43 +14,51 @@ std::optional<Kind> KindNamed(std::string_view field) {
 }
 
 void AppendRecordLine(const RecordValues& v, std::string& out) {
-  auto field = [&out](std::string_view value) {
-    out += '|';
-    out += value;
-  };
-  auto optional_field = [&field](std::string_view value) {
-    if (!value.empty()) field(value);
-  };
-  std::string_view label_default = v.nombre1;
-  switch (v.kind) {
-    case Kind::kApt:
-    case Kind::kVor:
-    case Kind::kNdb:
-      out += v.kind == Kind::kApt   ? "ADD|APT"
-             : v.kind == Kind::kVor ? "ADD|VOR"
-                                    : "ADD|NDB";
-      field(v.ident);
-      field(v.pais);
-      field(v.nombre1);
-      field(v.nombre2);
-      field(v.latitude);
-      field(v.longitude);
-      field(v.measure);
-      optional_field(v.field10);
-      if (v.kind != Kind::kNdb) optional_field(v.field11);
-      break;
-    case Kind::kInt:
-      out += "ADD|INT";
-      field(v.ident);
-      field(v.pais);
-      field(v.latitude);
-      field(v.longitude);
-      label_default = v.ident;
-      break;
+  // The line's length first, then one resize of `out` and inline copies,
+  // rather than one append, with its capacity check, per text.
+  bool is_int = v.kind == Kind::kInt;
+  bool has_field11 = v.kind != Kind::kNdb && !v.field11.empty();
+  std::string_view label_default = is_int ? v.ident : v.nombre1;
+  bool has_label = v.label != label_default;
+  std::size_t length = 7 + 1 + v.ident.size() + 1 + v.pais.size() + 1 +
+                       v.latitude.size() + 1 + v.longitude.size();
+  if (!is_int) {
+    length +=
+        1 + v.nombre1.size() + 1 + v.nombre2.size() + 1 + v.measure.size();
+    if (!v.field10.empty()) length += 1 + v.field10.size();
+    if (has_field11) length += 1 + v.field11.size();
   }
-  if (v.label != label_default) {
-    out += kTrailer;
-    out += v.label;
+  if (has_label) length += kTrailer.size() + v.label.size();
+  std::size_t start = out.size();
+  out.resize(start + length);
+  char* p = out.data() + start;
+  std::memcpy(p,
+              v.kind == Kind::kApt   ? "ADD|APT"
+              : v.kind == Kind::kVor ? "ADD|VOR"
+              : v.kind == Kind::kNdb ? "ADD|NDB"
+                                     : "ADD|INT",
+              7);
+  p += 7;
+  auto field = [&p](std::string_view value) {
+    *p++ = '|';
+    p = CopyText(value, p);
+  };
+  field(v.ident);
+  field(v.pais);
+  if (!is_int) {
+    field(v.nombre1);
+    field(v.nombre2);
+  }
+  field(v.latitude);
+  field(v.longitude);
+  if (!is_int) {
+    field(v.measure);
+    if (!v.field10.empty()) field(v.field10);
+    if (has_field11) field(v.field11);
+  }
+  if (has_label) {
+    p = CopyText(kTrailer, p);
+    CopyText(v.label, p);
   }
 }
 

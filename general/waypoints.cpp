@@ -1,5 +1,7 @@
 #include "general/waypoints.h"
 
+#include <cstring>
+
 #include "general/channels.h"
 #include "general/coords.h"
 #include "general/fields.h"
@@ -30,6 +32,19 @@ std::uint64_t HexMagnitude(std::string_view digits) {
   return static_cast<std::uint64_t>(signed_value < 0 ? -signed_value
                                                      : signed_value);
 }
+
+// AppendWaypointText, or a plain append when `commas` says that `text`
+// holds none.
+void AppendText(std::string_view text, TextCommas commas, std::string& out) {
+  if (commas == TextCommas::kNone) {
+    out += text;
+  } else {
+    AppendWaypointText(text, out);
+  }
+}
+
+// Every kind mark has this many bytes.
+constexpr std::size_t kKindMarkSize = kAptKindMark.size();
 
 }  // namespace
 
@@ -81,34 +96,51 @@ void AppendWaypointText(std::string_view text, std::string& out) {
 
 void AppendDescription(Kind kind, std::string_view label,
                        std::initializer_list<std::string_view> values,
-                       std::string& out) {
+                       std::string& out, TextCommas commas) {
   std::size_t marked = KindMark(kind).size();
   for (std::string_view value : values) marked += value.size() + 1;
   if (label.size() + marked > kMaxDescription) {
     label = label.substr(0, marked < kMaxDescription ? kMaxDescription - marked
                                                      : 0);
   }
-  AppendWaypointText(label, out);
+  if (commas == TextCommas::kNone) {
+    // The whole description in one resize of `out` and inline copies,
+    // rather than one append, with its capacity check, per text.
+    std::size_t start = out.size();
+    out.resize(start + label.size() + marked);
+    char* p = out.data() + start;
+    p = CopyText(label, p);
+    std::memcpy(p, KindMark(kind).data(), kKindMarkSize);
+    p += kKindMarkSize;
+    for (std::string_view value : values) {
+      p = CopyText(value, p);
+      *p++ = '|';
+    }
+    return;
+  }
+  AppendText(label, commas, out);
   out += KindMark(kind);
   for (std::string_view value : values) {
-    AppendWaypointText(value, out);
+    AppendText(value, commas, out);
     out += '|';
   }
 }
 
 void AppendWaypointStart(std::string_view name, std::string_view latitude_dmm,
-                         std::string_view longitude_dmm, std::string& out) {
+                         std::string_view longitude_dmm, std::string& out,
+                         TextCommas commas) {
   out += "-1,";
-  AppendWaypointText(name, out);
+  AppendText(name, commas, out);
   out += ',';
   AppendDmmToLat(latitude_dmm, out);
   out += ',';
   AppendDmmToLon(longitude_dmm, out);
 }
 
-void AppendWaypointEnd(std::string_view altitude, std::string& out) {
+void AppendWaypointEnd(std::string_view altitude, std::string& out,
+                       TextCommas commas) {
   out += ",0,0,0,";
-  AppendWaypointText(altitude, out);
+  AppendText(altitude, commas, out);
   out += ",6,0,17,0,10.0,2,,,";
 }
 

@@ -45,21 +45,32 @@ std::string_view KindMark(Kind kind);
 // written as kCommaStandIn, so that the line keeps its fields.
 void AppendWaypointText(std::string_view text, std::string& out);
 
+// Whether the texts handed to the functions below may hold a ",". kNone
+// promises that none does: they are then appended as they are, without
+// looking for commas. With kNone and a text that holds one, the line keeps
+// that "," and so gains a field.
+enum class TextCommas { kMaybe, kNone };
+
 // Appends a description: `label`, shortened from its end while the whole
 // would pass kMaxDescription, then the kind mark and each of `values`
-// followed by "|".
+// followed by "|". Texts are written as AppendWaypointText writes them.
 void AppendDescription(Kind kind, std::string_view label,
                        std::initializer_list<std::string_view> values,
-                       std::string& out);
+                       std::string& out,
+                       TextCommas commas = TextCommas::kMaybe);
 
-// Appends the start of a waypoint line: "-1", the name, then the latitude
-// and longitude in decimal degrees from their DMM text.
+// Appends the start of a waypoint line: "-1", the name (as
+// AppendWaypointText writes it), then the latitude and longitude in decimal
+// degrees from their DMM text.
 void AppendWaypointStart(std::string_view name, std::string_view latitude_dmm,
-                         std::string_view longitude_dmm, std::string& out);
+                         std::string_view longitude_dmm, std::string& out,
+                         TextCommas commas = TextCommas::kMaybe);
 
 // Appends the end of a waypoint line from the comma after the description:
-// "0,0,0", the altitude and the fixed fields 16 to 24.
-void AppendWaypointEnd(std::string_view altitude, std::string& out);
+// "0,0,0", the altitude (as AppendWaypointText writes it) and the fixed
+// fields 16 to 24.
+void AppendWaypointEnd(std::string_view altitude, std::string& out,
+                       TextCommas commas = TextCommas::kMaybe);
 
 // The values that a description holds by field (split at "|"): 1 label,
 // 3 PAIS, 4 NOMBRE1, 5 NOMBRE2, 6 ALT or FRECU, 7 field 10, 8 field 11.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "general/fields.h"
@@ -251,5 +252,30 @@ TEST(WaypointToRecordLine, MarksPlainWaypointsWithTheKindLetter) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.waypoint) + " / " + c.letter);
     EXPECT_EQ(WaypointToRecordLine(c.waypoint, c.letter), c.want);
+  }
+}
+
+// Values of every length and byte (but the separators) come out folded
+// exactly as FoldName folds them.
+TEST(WaypointToRecordLine, FoldsValuesOfAnyLengthAndByte) {
+  std::mt19937 random(7);
+  auto text = [&random](std::size_t length) {
+    std::string value;
+    while (value.size() < length) {
+      char c = static_cast<char>(random() % 256);
+      if (c != '|' && c != ',' && c != '\r' && c != '\x1A') value += c;
+    }
+    return value;
+  };
+  for (std::size_t length = 1; length < 40; ++length) {
+    std::string pais = text(length), nombre1 = text(length + 3);
+    std::string nombre2 = text(2 * length);
+    std::string line = "-1,NAME,1,2,,,,,,,L|A*|" + pais + "|" + nombre1 + "|" +
+                       nombre2 + "|ALT|||";
+    SCOPED_TRACE(length);
+    EXPECT_EQ(WaypointToRecordLine(line, ' '),
+              "ADD|APT|NAME|" + FoldName(pais) + "|" + FoldName(nombre1) +
+                  "|" + FoldName(nombre2) +
+                  "|N 01~00.000|E002~00.000|ALT  //|L");
   }
 }
