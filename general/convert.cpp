@@ -1,6 +1,5 @@
 #include "general/convert.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -104,13 +103,6 @@ std::size_t IdentLength(Kind kind) {
   return 0;
 }
 
-// FoldByte of every byte, looked up inline rather than called per byte.
-const std::array<char, 256> kFolded = [] {
-  std::array<char, 256> table{};
-  for (int i = 0; i < 256; ++i) table[i] = FoldByte(static_cast<char>(i));
-  return table;
-}();
-
 // Folds the eight bytes at `p`. Where none is above 0x7F, folding is only
 // a..z to A..Z: a byte is at least 'a' when adding 0x80 - 'a' sets its top
 // bit, and above 'z' when adding 0x80 - 'z' - 1 does, and no byte carries
@@ -122,7 +114,7 @@ void FoldWord(char* p) {
   std::memcpy(&word, p, 8);
   if (word & kTops) {
     for (int i = 0; i < 8; ++i) {
-      p[i] = kFolded[static_cast<unsigned char>(p[i])];
+      p[i] = FoldByte(p[i]);
     }
     return;
   }
@@ -140,7 +132,7 @@ char* PutFolded(std::string_view text, char* to) {
   char* p = to;
   char* const end = to + text.size();
   if (text.size() < 8) {
-    for (; p != end; ++p) *p = kFolded[static_cast<unsigned char>(*p)];
+    for (; p != end; ++p) *p = FoldByte(*p);
     return end;
   }
   for (; end - p > 8; p += 8) FoldWord(p);

@@ -3,6 +3,7 @@
 #ifndef GENERAL_FIELDS_H_
 #define GENERAL_FIELDS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -120,7 +121,37 @@ std::string UpperAscii(std::string_view text);
 // upper-cased by UpperAscii. The length never changes.
 std::string FoldName(std::string_view text);
 
+namespace fields_internal {
+
+// The folding table: every byte maps to itself but the accented letters,
+// which map to their plain capital, and a..z, which map to A..Z.
+constexpr std::array<char, 256> MakeFoldTable() {
+  std::array<char, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    table[i] = static_cast<char>(i >= 'a' && i <= 'z' ? i - 0x20 : i);
+  }
+  const struct {
+    char capital;
+    std::string_view bytes;
+  } kSets[] = {
+      {'A', "\xE1\xE0\xE2\xC1\xC0\xC2"}, {'E', "\xE9\xE8\xEA\xC9\xC8\xCA"},
+      {'I', "\xED\xEC\xEE\xCD\xCC\xCE"}, {'O', "\xF3\xF2\xF4\xD3\xD2\xD4"},
+      {'U', "\xFA\xF9\xFB\xDA\xD9\xDB"}, {'N', "\xF1\xD1"},
+      {'S', "\xE7\xC7"},
+  };
+  for (const auto& set : kSets) {
+    for (char c : set.bytes) table[static_cast<unsigned char>(c)] = set.capital;
+  }
+  return table;
+}
+
+inline constexpr std::array<char, 256> kFoldTable = MakeFoldTable();
+
+}  // namespace fields_internal
+
 // Returns the byte that FoldName turns `c` into.
-char FoldByte(char c);
+inline char FoldByte(char c) {
+  return fields_internal::kFoldTable[static_cast<unsigned char>(c)];
+}
 
 #endif  // GENERAL_FIELDS_H_
