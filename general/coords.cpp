@@ -148,27 +148,35 @@ void AppendRounded(char* digits, std::size_t length, int scale, int decimals,
 // nine decimals, rounded up.
 constexpr std::size_t kShortTextSize = 32;
 
-// Writes `magnitude` (not negative) with `decimals` decimals so that the
-// text ends just before `end`, and returns where it starts, when one double
-// product settles the rounding; otherwise writes nothing and returns null
-// (always for NaN and infinities). The product is within 2^-53 of the exact
+// The units of the last of `decimals` decimals in `magnitude` (not
+// negative), rounded by the rule of AppendFixed, when one double product
+// settles the rounding; nothing otherwise (always for NaN and infinities),
+// and then the exact way must write it. The product is within 2^-53 of the exact
 // value times 10^decimals, and the first rounding to 17 decimals or 18
 // significant digits moves that by at most 0.5e-8 for these sizes, so a
 // remainder further than kHalfMargin from a half falls on the same side of
 // it as the exact rule's.
-char* WriteFixedShort(double magnitude, int decimals, char* end) {
-  if (decimals > kShortDecimals) return nullptr;
+std::optional<std::uint64_t> ShortUnits(double magnitude, int decimals) {
+  if (decimals > kShortDecimals) return std::nullopt;
   double scaled = magnitude * kPowersOfTen[decimals];
-  if (!(scaled < kShortLimit)) return nullptr;
+  if (!(scaled < kShortLimit)) return std::nullopt;
   // Truncation is the floor here: `scaled` is neither negative nor large.
   auto whole = static_cast<std::uint64_t>(scaled);
   double rest = scaled - static_cast<double>(whole);
-  if (std::fabs(rest - 0.5) <= kHalfMargin) return nullptr;
-  std::uint64_t units = whole + (rest > 0.5 ? 1 : 0);
+  if (std::fabs(rest - 0.5) <= kHalfMargin) return std::nullopt;
+  return whole + (rest > 0.5 ? 1 : 0);
+}
+
+// Writes `magnitude` (not negative) with `decimals` decimals so that the
+// text ends just before `end`, and returns where it starts, when ShortUnits
+// settles the rounding; otherwise writes nothing and returns null.
+char* WriteFixedShort(double magnitude, int decimals, char* end) {
+  std::optional<std::uint64_t> units = ShortUnits(magnitude, decimals);
+  if (!units) return nullptr;
   // The digits from the last: the decimals, the point, then the integer
   // digits, at least one. Two digits a step from a table, in 32 bits, which
   // `units` fits (at most kShortLimit): half the divisions of one a step.
-  auto rest_units = static_cast<std::uint32_t>(units);
+  auto rest_units = static_cast<std::uint32_t>(*units);
   char* p = end;
   int left = decimals;
   for (; left >= 2; left -= 2) {
@@ -237,75 +245,105 @@ bool AppendFixedShort(double magnitude, int decimals, std::string& out) {
   AppendRounded(digits, length, scale, decimals, out);
 }
 
+// The value of kCount bytes of `text` from `pos` that are all digits but a
+// point at kPoint (or none when kPoint is kCount), as ParseNumber reads
+// them: the digits as one integer divided by the power of ten of the
+// decimals. Nothing when the bytes are not of that form; ParseNumber then
+// reads them. Coordinate text nearly always is, and this skips the general
+// reading: with the form fixed at compile time the loop unrolls into a few
+// instructions a byte, with one test of the form at the end.
+template <std::size_t kCount, std::size_t kPoint>
+std::optional<double> ReadFixedForm(std::string_view text, std::size_t pos) {
+  static_assert(kCount <= kShortDigits, "the digits must stay below 2^53");
+  if (text.size() < pos + kCount) return std::nullopt;
+  const char* p = text.data() + pos;
+  std::uint64_t digits = 0;
+  bool in_form = true;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (i == kPoint) {
+      in_form &= p[i] == '.';
+      continue;
+    }
+    unsigned digit = DigitValue(p[i]);
+    in_form &= digit <= 9;
+    digits = digits * 10 + digit;
+  }
+  if (!in_form) return std::nullopt;
+  constexpr std::size_t kDecimals = kPoint < kCount ? kCount - kPoint - 1 : 0;
+  return static_cast<double>(digits) / kPowersOfTen[kDecimals];
+}
+
+// The value of decimal-degree text, read straight from the writers' own
+// form, an optional "-", one to three digits, "." and six decimals, as
+// ParseNumber reads it; any other text goes through ParseNumber.
+double ReadDegrees(std::string_view text) {
+  std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+  std::optional<double> value;
+  switch (text.size() - sign) {
+    case 8:
+      value = ReadFixedForm<8, 1>(text, sign);
+      break;
+    case 9:
+      value = ReadFixedForm<9, 2>(text, sign);
+      break;
+    case 10:
+      value = ReadFixedForm<10, 3>(text, sign);
+      break;
+    default:
+      break;
+  }
+  if (!value) return ParseNumber(text);
+  return sign ? -*value : *value;
+}
+
 void AppendDmm(std::string_view degrees_text, char north, char south,
                std::string_view gap, std::size_t degree_width,
                std::string& out) {
-  double x = ParseNumber(degrees_text) + kDmmShift;
+  double x = ReadDegrees(degrees_text) + kDmmShift;
   double whole = WholePart(x);
   double minutes = (x - whole) * 60.0;
 
   // The degrees as AppendFixed(whole, 0) writes them: "-" for a negative
   // value or negative zero, which picks the south, then the digits of the
-  // integral magnitude, written directly while they fit nine digits.
+  // integral magnitude.
   char hemisphere = std::signbit(whole) ? south : north;
   double magnitude = std::fabs(whole);
 
-  // The usual case, degrees of at most nine digits and minutes that the
-  // short way of AppendFixed writes, is built in one buffer and appended
-  // at once. Both numbers are written right-aligned behind zeros and then
-  // moved as one block of kBlock bytes, of which the bytes past the number
-  // are overwritten next: fixed-size moves need no call.
-  constexpr std::size_t kBlock = 16;
-  char minutes_text[kShortTextSize + kBlock];
-  char* const minutes_end = minutes_text + kShortTextSize;
-  std::memset(minutes_end - 6, '0', 6 + kBlock);
-  char* minutes_start =
-      magnitude < kShortLimit
-          ? WriteFixedShort(std::fabs(minutes), 3, minutes_end)
-          : nullptr;
-  if (minutes_start != nullptr) {
-    // Hemisphere, gap, degrees padded to `degree_width`, "~", minutes
-    // padded to six bytes.
-    char text[64];
+  // The usual case, degrees below 1000 padded to two or three digits and
+  // minutes that one product rounds, is written straight into one buffer:
+  // the minutes are then below 100 units, "MM.mmm" with no padding to add.
+  constexpr std::uint64_t kMinuteUnitsLimit = 100000;
+  std::optional<std::uint64_t> units;
+  if (magnitude < 1000.0 && (degree_width == 2 || degree_width == 3) &&
+      (units = ShortUnits(std::fabs(minutes), 3)) &&
+      *units < kMinuteUnitsLimit) {
+    char text[16];
     char* p = text;
     *p++ = hemisphere;
     for (char c : gap) *p++ = c;
-    char degree_digits[kBlock + kBlock];
-    char* const degrees_end = degree_digits + kBlock;
-    std::memset(degree_digits, '0', sizeof degree_digits);
-    char* d = degrees_end;
-    auto integral = static_cast<std::uint32_t>(magnitude);
-    do {
-      *--d = static_cast<char>('0' + integral % 10);
-      integral /= 10;
-    } while (integral != 0);
-    std::size_t degrees_width =
-        std::max<std::size_t>(degrees_end - d, degree_width);
-    std::memcpy(p, degrees_end - degrees_width, kBlock);
-    p += degrees_width;
+    auto degrees = static_cast<std::uint32_t>(magnitude);
+    if (degree_width == 3 || degrees >= 100) {
+      *p++ = static_cast<char>('0' + degrees / 100);
+    }
+    std::memcpy(p, kDigitPairs + 2 * (degrees % 100), 2);
+    p += 2;
     *p++ = '~';
-    std::size_t minutes_width =
-        std::max<std::size_t>(minutes_end - minutes_start, 6);
-    std::memcpy(p, minutes_end - minutes_width, kBlock);
-    p += minutes_width;
+    auto thousandths = static_cast<std::uint32_t>(*units);
+    std::memcpy(p, kDigitPairs + 2 * (thousandths / 1000), 2);
+    p[2] = '.';
+    thousandths %= 1000;
+    p[3] = static_cast<char>('0' + thousandths / 100);
+    std::memcpy(p + 4, kDigitPairs + 2 * (thousandths % 100), 2);
+    p += 6;
     out.append(text, p - text);
     return;
   }
 
-  char short_degrees[16];
-  // Reused from call to call, so that a conversion allocates nothing.
-  static std::string long_degrees;
-  std::string_view degrees;
-  if (magnitude < kShortLimit) {
-    auto integral = static_cast<std::uint64_t>(magnitude);
-    char* end = std::to_chars(short_degrees, std::end(short_degrees), integral)
-                    .ptr;
-    degrees = std::string_view(short_degrees, end - short_degrees);
-  } else {
-    long_degrees.clear();
-    AppendFixed(magnitude, 0, long_degrees);
-    degrees = long_degrees;
-  }
+  // Any other case: the degrees and the minutes as AppendFixed writes
+  // them, padded. Reused from call to call, so that nothing is allocated.
+  static std::string degrees;
+  degrees.clear();
+  AppendFixed(magnitude, 0, degrees);
   out += hemisphere;
   out += gap;
   if (degrees.size() < degree_width) {
@@ -319,36 +357,13 @@ void AppendDmm(std::string_view degrees_text, char north, char south,
   if (minutes_length < 6) out.insert(minutes_at, 6 - minutes_length, '0');
 }
 
-// The value of `count` bytes of `text` from `pos` that are all digits but a
-// point at `point` (or none when `point` is `count`), as ParseNumber reads
-// them: the digits as one integer divided by the power of ten of the
-// decimals. Nothing when the bytes are not of that form; ParseNumber then
-// reads them. DMM text nearly always is, and this skips the general reading.
-std::optional<double> ReadFixedForm(std::string_view text, std::size_t pos,
-                                    std::size_t count, std::size_t point) {
-  if (text.size() < pos + count) return std::nullopt;
-  const char* p = text.data() + pos;
-  std::uint32_t digits = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i == point) {
-      if (p[i] != '.') return std::nullopt;
-      continue;
-    }
-    unsigned digit = DigitValue(p[i]);
-    if (digit > 9) return std::nullopt;
-    digits = digits * 10 + digit;
-  }
-  std::size_t decimals = point < count ? count - point - 1 : 0;
-  return static_cast<double>(digits) / kPowersOfTen[decimals];
-}
-
+template <std::size_t kDegreesCount>
 void AppendDegrees(std::string_view dmm, std::size_t degrees_pos,
-                   std::size_t degrees_count, char negative_letter,
-                   std::string& out) {
+                   char negative_letter, std::string& out) {
   std::optional<double> degrees =
-      ReadFixedForm(dmm, degrees_pos, degrees_count, degrees_count);
-  if (!degrees) degrees = ParseNumber(Slice(dmm, degrees_pos, degrees_count));
-  std::optional<double> minutes = ReadFixedForm(dmm, 5, 6, 2);
+      ReadFixedForm<kDegreesCount, kDegreesCount>(dmm, degrees_pos);
+  if (!degrees) degrees = ParseNumber(Slice(dmm, degrees_pos, kDegreesCount));
+  std::optional<double> minutes = ReadFixedForm<6, 2>(dmm, 5);
   if (!minutes) minutes = ParseNumber(Slice(dmm, 5, 6));
   double value = *minutes / 60.0 + *degrees;
   if (dmm.find(negative_letter) != std::string_view::npos) value = -value;
@@ -423,7 +438,18 @@ double ParseNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-double WholePart(double value) { return std::trunc(value); }
+double WholePart(double value) {
+  // Below 2^52 the integer conversion truncates, and the sign is put back
+  // for the values between -1 and 0; from there up every double is whole
+  // (NaN falls through too). This stays inline, where std::trunc is a call
+  // on processors without a rounding instruction.
+  constexpr double kAllWhole = 4503599627370496.0;  // 2^52
+  if (std::fabs(value) < kAllWhole) {
+    return std::copysign(static_cast<double>(static_cast<std::int64_t>(value)),
+                         value);
+  }
+  return value;
+}
 
 void AppendFixed(double value, int decimals, std::string& out) {
   decimals = std::clamp(decimals, 0, kMaxDecimals);
@@ -456,11 +482,11 @@ void AppendLonToDmm(std::string_view degrees, std::string& out) {
 }
 
 void AppendDmmToLat(std::string_view dmm, std::string& out) {
-  AppendDegrees(dmm, 2, 2, 'S', out);
+  AppendDegrees<2>(dmm, 2, 'S', out);
 }
 
 void AppendDmmToLon(std::string_view dmm, std::string& out) {
-  AppendDegrees(dmm, 1, 3, 'W', out);
+  AppendDegrees<3>(dmm, 1, 'W', out);
 }
 
 std::string LatToDmm(std::string_view degrees) {
