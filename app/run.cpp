@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
 #include "general/channels.h"
 #include "general/convert.h"
 #include "general/fields.h"
@@ -34,6 +37,28 @@ constexpr std::string_view kUsageLines[] = {
 
 // The kind-letter source when there is no third argument.
 constexpr std::string_view kNoKindLetter = " ";
+
+// True when the rest of the input holds the marker of a convertible
+// record, read to its end in blocks. A marker holds no line end, so it lies
+// in one line wherever it is found; one that two blocks share is found in
+// the seam, the last bytes of the one and the first of the other.
+bool RestHoldsConvertibleRecord() {
+  constexpr std::size_t kSeamSide = 7;  // a marker's length less one
+  static_assert(kSeamSide + 1 == std::string_view("ADD|APT|").size());
+  bool found = false;
+  std::string tail;  // the last bytes read, at most kSeamSide of them
+  std::string seam;
+  for (std::string_view block = ReadNextBlock(); !block.empty();
+       block = ReadNextBlock()) {
+    if (found) continue;
+    seam.assign(tail);
+    seam.append(block.substr(0, kSeamSide));
+    found = IsConvertibleRecord(seam) || IsConvertibleRecord(block);
+    tail.append(block.substr(block.size() - std::min(block.size(), kSeamSide)));
+    tail.erase(0, tail.size() - std::min(tail.size(), kSeamSide));
+  }
+  return found;
+}
 
 std::string_view LastPathPart(std::string_view path) {
   std::size_t slash = path.find_last_of('/');
@@ -82,6 +107,12 @@ Direction ScanDirection(std::string_view input) {
     if (!records && IsConvertibleRecord(read.line)) records = true;
     if (!coordinates && HasCoordinatePair(read.line)) coordinates = true;
     if (read.at_end) break;
+    if (coordinates) {
+      // Only a record marker can change the outcome now; it is looked for
+      // in the rest of the input as a whole, without cutting it into lines.
+      if (RestHoldsConvertibleRecord()) records = true;
+      break;
+    }
   }
   CloseInput();
   if (records && coordinates) return Direction::Ambiguous;

@@ -339,6 +339,17 @@ LineRead ReadNextLine() {
   }
 }
 
+std::string_view ReadNextBlock() {
+  InputChannel& in = channels.input;
+  if (in.fd < 0) RaiseIoError(kNotOpenForReading);
+  if (!FillInput(in) || in.pos >= in.ctrl_z) return {};
+  std::string_view block(in.buffer + in.pos, in.ctrl_z - in.pos);
+  // At a Ctrl-Z this stops in front of it, which every later read then
+  // finds first.
+  in.pos = in.ctrl_z;
+  return block;
+}
+
 void WriteLine(Channel channel, std::string_view text) {
   switch (channel) {
     case Channel::kOutput:

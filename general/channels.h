@@ -35,7 +35,7 @@ inline constexpr int kNotOpenForWriting = 105;
 // written in blocks of this many bytes. Large enough that the system calls
 // cost little next to the copying, small enough that the three buffers keep
 // a run within a few MiB.
-inline constexpr std::size_t kChannelBufferSize = 32 * 1024;
+inline constexpr std::size_t kChannelBufferSize = 64 * 1024;
 
 // The side file's name, in the working directory.
 inline constexpr std::string_view kSideFileName = "Resto.TXT";
@@ -82,6 +82,14 @@ bool SideFileCreated();
 // the end gives the empty line with `at_end` set, again on every later call.
 // Fails with code 104 when the input channel is not open.
 LineRead ReadNextLine();
+
+// Reads the input channel on from where the last read stopped, in blocks
+// rather than lines: returns the next unread bytes before the Ctrl-Z that
+// ends the input, as many as are at hand, line ends included; the empty
+// text at the end of the input. For searches that no line end can take
+// part in. The text is valid until the next read. Fails with code 104 when
+// the input channel is not open.
+std::string_view ReadNextBlock();
 
 // Writes `text` unchanged followed by CR LF to `channel`. Output and side
 // file are buffered; standard output is written at once.

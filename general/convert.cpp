@@ -71,18 +71,7 @@ void AppendWaypointFor(std::string_view line, unsigned markers,
 // The kind whose record a description yields: the last of the APT, VOR,
 // NDB and INT marks that it holds.
 std::optional<Kind> MarkedKind(std::string_view description) {
-  // One pass over the stars, which every mark holds as its third byte and
-  // a description holds few of, rather than one search per mark.
-  unsigned marks = 0;
-  for (std::size_t star = description.find('*'); star != std::string_view::npos;
-       star = description.find('*', star + 1)) {
-    if (star < 2) continue;
-    std::string_view mark = description.substr(star - 2, kIntKindMark.size());
-    if (mark == kIntKindMark) marks |= kIntBit;
-    if (mark == kNdbKindMark) marks |= kNdbBit;
-    if (mark == kVorKindMark) marks |= kVorBit;
-    if (mark == kAptKindMark) marks |= kAptBit;
-  }
+  unsigned marks = KindMarks(description);
   if (marks & kIntBit) return Kind::kInt;
   if (marks & kNdbBit) return Kind::kNdb;
   if (marks & kVorBit) return Kind::kVor;
@@ -217,26 +206,27 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
   if (!kind) return;
 
   DescriptionValues d = ReadDescription(*kind, description);
-  // The four folded texts, one after the other, in a local buffer when
-  // they fit it, as they nearly always do, and in `folded` otherwise.
+  // The ident and the whole description are folded, one after the other,
+  // in a local buffer when they fit it, as they nearly always do, and in
+  // `folded` otherwise; the folded values are the views at the same places
+  // in the folded description. Folding the description whole costs less
+  // than folding its values one by one.
   std::string_view ident_text = name.substr(0, IdentLength(*kind));
-  std::size_t total =
-      ident_text.size() + d.pais.size() + d.nombre1.size() + d.nombre2.size();
+  std::size_t total = ident_text.size() + description.size();
   char local[256];
   char* base = local;
   if (total > sizeof local) {
     folded.resize(total);
     base = folded.data();
   }
-  char* const pais_start = PutFolded(ident_text, base);
-  char* const nombre1_start = PutFolded(d.pais, pais_start);
-  char* const nombre2_start = PutFolded(d.nombre1, nombre1_start);
-  PutFolded(d.nombre2, nombre2_start);
-  std::string_view all(base, total);
-  std::size_t ident_at = 0;
-  std::size_t pais_at = pais_start - base;
-  std::size_t nombre1_at = nombre1_start - base;
-  std::size_t nombre2_at = nombre2_start - base;
+  char* const folded_description = PutFolded(ident_text, base);
+  PutFolded(description, folded_description);
+  auto folded_value = [&](std::string_view text,
+                          std::string_view placeholder) {
+    if (text.empty()) return placeholder;
+    return std::string_view(
+        folded_description + (text.data() - description.data()), text.size());
+  };
   auto value = [](std::string_view text, std::string_view placeholder) {
     return text.empty() ? placeholder : text;
   };
@@ -247,11 +237,10 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
   AppendLonToDmm(f.at(4), longitude);
   RecordValues r;
   r.kind = *kind;
-  r.ident = TrimBlanks(all.substr(ident_at, pais_at - ident_at));
-  r.pais = value(all.substr(pais_at, nombre1_at - pais_at), kPaisPlaceholder);
-  r.nombre1 =
-      value(all.substr(nombre1_at, nombre2_at - nombre1_at), kNombre1Placeholder);
-  r.nombre2 = value(all.substr(nombre2_at), kNombre2Placeholder);
+  r.ident = TrimBlanks(std::string_view(base, ident_text.size()));
+  r.pais = folded_value(d.pais, kPaisPlaceholder);
+  r.nombre1 = folded_value(d.nombre1, kNombre1Placeholder);
+  r.nombre2 = folded_value(d.nombre2, kNombre2Placeholder);
   r.latitude = latitude;
   r.longitude = longitude;
   r.measure = value(d.measure, *kind == Kind::kApt ? kAltPlaceholder

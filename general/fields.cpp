@@ -111,10 +111,6 @@ void ForEachByte(std::string_view text, char byte, Visit visit) {
   ForEachPair(text, byte, 0, byte, visit);
 }
 
-bool Contains(std::string_view text, std::string_view literal) {
-  return text.find(literal) != std::string_view::npos;
-}
-
 // Returns the bits of the record markers in `line`, stopping at the first
 // marker whose bit is in `wanted`. The middle bytes are compared only where
 // an "A" has a "|" three bytes on, which is rare outside a marker.
@@ -178,10 +174,38 @@ bool IsConvertibleRecord(std::string_view line) {
   return MarkersUntil(line, kConvertibleBits) & kConvertibleBits;
 }
 
-bool HasAptKindMark(std::string_view d) { return Contains(d, kAptKindMark); }
-bool HasVorKindMark(std::string_view d) { return Contains(d, kVorKindMark); }
-bool HasNdbKindMark(std::string_view d) { return Contains(d, kNdbKindMark); }
-bool HasIntKindMark(std::string_view d) { return Contains(d, kIntKindMark); }
+unsigned KindMarks(std::string_view description) {
+  // Every mark is "|", a letter, "*" and "|": the pairs of a "*" and the
+  // "|" after it are found a block at a time, and only those are looked at.
+  unsigned bits = 0;
+  ForEachPair(description, '*', 1, '|', [&](std::size_t star) {
+    if (star >= 2 && description[star - 2] == '|') {
+      switch (description[star - 1]) {
+        case 'A':
+          bits |= kAptBit;
+          break;
+        case 'V':
+          bits |= kVorBit;
+          break;
+        case 'N':
+          bits |= kNdbBit;
+          break;
+        case 'I':
+          bits |= kIntBit;
+          break;
+        default:
+          break;
+      }
+    }
+    return true;
+  });
+  return bits;
+}
+
+bool HasAptKindMark(std::string_view d) { return KindMarks(d) & kAptBit; }
+bool HasVorKindMark(std::string_view d) { return KindMarks(d) & kVorBit; }
+bool HasNdbKindMark(std::string_view d) { return KindMarks(d) & kNdbBit; }
+bool HasIntKindMark(std::string_view d) { return KindMarks(d) & kIntBit; }
 
 std::string UpperAscii(std::string_view text) {
   std::string result(text);

@@ -106,6 +106,10 @@ inline constexpr std::string_view kVorKindMark = "|V*|";
 inline constexpr std::string_view kNdbKindMark = "|N*|";
 inline constexpr std::string_view kIntKindMark = "|I*|";
 
+// Returns the bits (kAptBit, kVorBit, kNdbBit, kIntBit) of every kind mark
+// that occurs anywhere in `description`; 0 when there is none.
+unsigned KindMarks(std::string_view description);
+
 // Each is true when its kind mark occurs anywhere in `description`.
 bool HasAptKindMark(std::string_view description);
 bool HasVorKindMark(std::string_view description);

@@ -81,12 +81,46 @@ TEST(ScanDirection, FollowsTheRecordAndCoordinateFlags) {
       {"-1,X,40.5,-3.7,,,,,,,ADD|VOR|\r\n", Direction::Ambiguous},
       // Both flags are read to the end, past any Ctrl-Z only the first ends.
       {"ADD|APT|x\r\n\x1A" "-1,X,40.5,-3.7\r\n", Direction::RecordsToWaypoints},
+      // After a pair, any later line with a convertible marker counts...
+      {"-1,X,40.5,-3.7\r\nA\r\nB\nADD|NDB|\r\n", Direction::Ambiguous},
+      {"-1,X,40.5,-3.7\r\n-1,Y,1,2,ADD|INT|", Direction::Ambiguous},
+      // ...but not one cut by a line end, past the Ctrl-Z or not convertible.
+      {"-1,X,40.5,-3.7\r\nADD|\rAPT|\r\nADD\r\n|VOR|\r\n",
+       Direction::WaypointsToRecords},
+      {"-1,X,40.5,-3.7\r\nx\x1A" "ADD|APT|\r\n", Direction::WaypointsToRecords},
+      {"-1,X,40.5,-3.7\r\nADD|FRQ|x\r\nADD|RWY|\r\n",
+       Direction::WaypointsToRecords},
   };
   TempDir dir;
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     WriteFile(dir.File("in.txt"), c.bytes);
     EXPECT_EQ(ScanDirection(dir.File("in.txt")), c.want);
+    ResetChannels();
+  }
+}
+
+TEST(ScanDirection, FindsAMarkerWhereverTheInputIsCutIntoBlocks) {
+  // A waypoint line, then one long line whose marker starts `before` bytes
+  // ahead of the end of the first buffer of input: wholly in the first
+  // buffer, across its end, or wholly in the next.
+  const std::string first = "-1,X,40.5,-3.7\r\n";
+  const std::string marker = "ADD|INT|";
+  TempDir dir;
+  for (std::size_t before = 0; before <= marker.size() + 1; ++before) {
+    SCOPED_TRACE(before);
+    std::string bytes = first;
+    bytes.append(kChannelBufferSize - before - first.size(), 'x');
+    bytes += marker;
+    bytes.append(100, 'x');
+    bytes += "\r\n";
+    WriteFile(dir.File("in.txt"), bytes);
+    EXPECT_EQ(ScanDirection(dir.File("in.txt")), Direction::Ambiguous);
+    ResetChannels();
+    // The same bytes with the marker's "|" turned into "!" are no marker.
+    bytes[kChannelBufferSize - before + 3] = '!';
+    WriteFile(dir.File("in.txt"), bytes);
+    EXPECT_EQ(ScanDirection(dir.File("in.txt")), Direction::WaypointsToRecords);
     ResetChannels();
   }
 }
