@@ -79,6 +79,38 @@ TEST_F(ChannelsTest, ReadNextLineFollowsTheLineRules) {
   }
 }
 
+// After some lines, the rest of the input in blocks: every byte before the
+// first Ctrl-Z, line ends included, then the empty text for good.
+TEST_F(ChannelsTest, ReadNextBlockReadsTheRestUpToTheCtrlZ) {
+  const std::string big(2 * kChannelBufferSize + 3, 'b');
+  const struct {
+    std::string bytes;
+    std::string want;
+  } kCases[] = {
+      {"first\r\nsecond\rthird\n", "second\rthird\n"},
+      {"first\r\n" + big + "\r\nlast", big + "\r\nlast"},
+      {"first\r\nx\r\ny\x1A" "z", "x\r\ny"},
+      {"first\r\n\x1A" "z", ""},
+      {"first\r\n", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
+    WriteFile(dir_.File("in.txt"), c.bytes);
+    OpenInput(dir_.File("in.txt"));
+    EXPECT_EQ(ReadNextLine().line, "first");
+    std::string rest;
+    for (std::string_view block = ReadNextBlock(); !block.empty();
+         block = ReadNextBlock()) {
+      rest += block;
+    }
+    EXPECT_EQ(rest, c.want);
+    EXPECT_TRUE(ReadNextBlock().empty());
+    EXPECT_TRUE(ReadNextLine().at_end);
+    CloseInput();
+  }
+  EXPECT_EQ(CaughtError([] { ReadNextBlock(); }).code, kNotOpenForReading);
+}
+
 // Lines longer than the read buffer, and line ends that fall on its edges.
 TEST_F(ChannelsTest, ReadNextLineReadsLinesAcrossBufferEdges) {
   const std::size_t kEdge = kChannelBufferSize;
