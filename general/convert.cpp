@@ -1,5 +1,7 @@
 #include "general/convert.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -92,25 +94,28 @@ std::size_t IdentLength(Kind kind) {
   return 0;
 }
 
-// Folds the eight bytes at `p`. Where none is above 0x7F, folding is only
-// a..z to A..Z: a byte is at least 'a' when adding 0x80 - 'a' sets its top
-// bit, and above 'z' when adding 0x80 - 'z' - 1 does, and no byte carries
-// into the next; clearing 0x20 of those bytes upper-cases them.
+// Folds the eight bytes at `p`. The bytes below 0x80 fold only from a..z
+// to A..Z, all eight at once: with their top bits cleared no byte carries
+// into the next, a byte is at least 'a' when adding 0x80 - 'a' sets its top
+// bit, and above 'z' when adding 0x80 - 'z' - 1 does, and clearing 0x20 of
+// those bytes upper-cases them. The bytes from 0x80 up, accented letters
+// among them and few, then go through the table one by one.
 void FoldWord(char* p) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kTops = 0x80 * kOnes;
   std::uint64_t word;
   std::memcpy(&word, p, 8);
-  if (word & kTops) {
-    for (int i = 0; i < 8; ++i) {
-      p[i] = FoldByte(p[i]);
-    }
-    return;
-  }
-  std::uint64_t lower = (word + (0x80 - 'a') * kOnes) &
-                        ~(word + (0x80 - 'z' - 1) * kOnes) & kTops;
+  std::uint64_t high = word & kTops;
+  std::uint64_t low = word & ~kTops;
+  std::uint64_t lower = (low + (0x80 - 'a') * kOnes) &
+                        ~(low + (0x80 - 'z' - 1) * kOnes) & kTops & ~high;
   word ^= lower >> 2;
   std::memcpy(p, &word, 8);
+  for (; high != 0; high &= high - 1) {
+    unsigned at = std::countr_zero(high) / 8;
+    if constexpr (std::endian::native == std::endian::big) at = 7 - at;
+    p[at] = FoldByte(p[at]);
+  }
 }
 
 // Writes `text` folded to `to`; returns the byte after it.
@@ -206,11 +211,10 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
   if (!kind) return;
 
   DescriptionValues d = ReadDescription(*kind, description);
-  // The ident and the whole description are folded, one after the other,
-  // in a local buffer when they fit it, as they nearly always do, and in
+  // The ident and the description are folded, one after the other, in a
+  // local buffer when they fit it, as they nearly always do, and in
   // `folded` otherwise; the folded values are the views at the same places
-  // in the folded description. Folding the description whole costs less
-  // than folding its values one by one.
+  // in the folded description.
   std::string_view ident_text = name.substr(0, IdentLength(*kind));
   std::size_t total = ident_text.size() + description.size();
   char local[256];
@@ -220,7 +224,20 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
     base = folded.data();
   }
   char* const folded_description = PutFolded(ident_text, base);
-  PutFolded(description, folded_description);
+  // PAIS, NOMBRE1 and NOMBRE2 stand in a row: only the span that they
+  // cover is folded.
+  std::size_t span_start = description.size();
+  std::size_t span_end = 0;
+  for (std::string_view text : {d.pais, d.nombre1, d.nombre2}) {
+    if (text.empty()) continue;
+    std::size_t at = text.data() - description.data();
+    span_start = std::min(span_start, at);
+    span_end = std::max(span_end, at + text.size());
+  }
+  if (span_start < span_end) {
+    PutFolded(description.substr(span_start, span_end - span_start),
+              folded_description + span_start);
+  }
   auto folded_value = [&](std::string_view text,
                           std::string_view placeholder) {
     if (text.empty()) return placeholder;
