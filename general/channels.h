@@ -35,7 +35,7 @@ inline constexpr int kNotOpenForWriting = 105;
 // written in blocks of this many bytes. Large enough that the system calls
 // cost little next to the copying, small enough that the three buffers keep
 // a run within a few MiB.
-inline constexpr std::size_t kChannelBufferSize = 64 * 1024;
+inline constexpr std::size_t kChannelBufferSize = 128 * 1024;
 
 // The side file's name, in the working directory.
 inline constexpr std::string_view kSideFileName = "Resto.TXT";
