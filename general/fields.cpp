@@ -35,80 +35,72 @@ Block LoadBlock(const char* p) {
   return block;
 }
 
-#if !defined(__SSE2__)
-// Calls `visit(at)` for the index `at` of each byte of `half` (eight bytes
-// of a compare result, each 0x00 or 0xFF, the first at index `base`) that
-// is set, from index `from` on; false as soon as `visit` returns false.
-template <typename Visit>
-bool VisitMatches(std::uint64_t half, std::size_t base, std::size_t from,
-                  Visit& visit) {
-  if constexpr (std::endian::native == std::endian::big) {
-    half = __builtin_bswap64(half);
+// One bit per byte of the sixteen from `p`, the first the lowest: set where
+// the byte is `first` and the byte `gap` further on is `second`.
+unsigned PairMask(const char* p, char first, std::size_t gap, char second) {
+  // Each byte is 0xFF where a pair starts, 0x00 elsewhere.
+  Block matches = (LoadBlock(p) == first) & (LoadBlock(p + gap) == second);
+#if defined(__SSE2__)
+  // One bit per byte in a single instruction.
+  __m128i bytes;
+  std::memcpy(&bytes, &matches, sizeof bytes);
+  return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+#else
+  unsigned mask = 0;
+  for (std::size_t i = 0; i < sizeof(Block); ++i) {
+    mask |= (static_cast<unsigned>(matches[i]) & 1u) << i;
   }
-  for (std::uint64_t hits = half & 0x0101010101010101u; hits != 0;
-       hits &= hits - 1) {
-    // Unsigned, so that the byte index is a plain shift.
-    unsigned bit = std::countr_zero(hits);
-    std::size_t at = base + bit / 8;
-    if (at >= from && !visit(at)) return false;
-  }
-  return true;
-}
+  return mask;
 #endif
+}
+
+// Calls `visit(start, mask)` for the pairs of `text` (`first`, and `gap`
+// bytes further on, `second`) a block at a time, in order, until `visit`
+// returns false: bit b of `mask` is set when a pair starts at start + b.
+// Every start is in exactly one mask.
+template <typename Visit>
+void ForEachPairMask(std::string_view text, char first, std::size_t gap,
+                     char second, Visit visit) {
+  constexpr std::size_t kBlock = sizeof(Block);
+  const std::size_t size = text.size();
+  const char* const data = text.data();
+  if (size < gap + kBlock) {
+    unsigned mask = 0;
+    for (std::size_t i = 0; i + gap < size; ++i) {
+      mask |= static_cast<unsigned>(data[i] == first && data[i + gap] == second)
+              << i;
+    }
+    if (mask != 0) visit(std::size_t{0}, mask);
+    return;
+  }
+  std::size_t i = 0;
+  for (; i + gap + kBlock <= size; i += kBlock) {
+    unsigned mask = PairMask(data + i, first, gap, second);
+    if (mask != 0 && !visit(i, mask)) return;
+  }
+  // The last starts, fewer than a block, are taken from one more block that
+  // ends with the text; the starts that it shares with the block before are
+  // dropped by a shift.
+  if (i + gap < size) {
+    std::size_t start = size - gap - kBlock;
+    unsigned mask = PairMask(data + start, first, gap, second) &
+                    (~0u << (i - start));
+    if (mask != 0) visit(start, mask);
+  }
+}
 
 // Calls `visit(i)` for each index i at which `text` holds `first` and, `gap`
 // bytes further on, `second`, in order, until `visit` returns false.
 template <typename Visit>
 void ForEachPair(std::string_view text, char first, std::size_t gap,
                  char second, Visit visit) {
-  constexpr std::size_t kBlock = sizeof(Block);
-  const std::size_t size = text.size();
-  if (size < gap + kBlock) {
-    for (std::size_t i = 0; i + gap < size; ++i) {
-      if (text[i] == first && text[i + gap] == second && !visit(i)) return;
-    }
-    return;
-  }
-  // Visits the pairs that start in the block at `start`, from `from` on.
-  auto visit_block = [&](std::size_t start, std::size_t from) {
-    // Each byte is 0xFF where a pair starts, 0x00 elsewhere.
-    Block matches = (LoadBlock(text.data() + start) == first) &
-                    (LoadBlock(text.data() + start + gap) == second);
-#if defined(__SSE2__)
-    // One bit per byte, in a single instruction, and the starts before
-    // `from` (fewer than a block) dropped by a shift.
-    __m128i bytes;
-    std::memcpy(&bytes, &matches, sizeof bytes);
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-    mask &= ~0u << (from - start);
-    for (; mask != 0; mask &= mask - 1) {
-      if (!visit(start + std::countr_zero(mask))) return false;
-    }
-    return true;
-#else
-    std::uint64_t low, high;
-    std::memcpy(&low, &matches, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&matches) + 8, 8);
-    if ((low | high) == 0) return true;
-    return VisitMatches(low, start, from, visit) &&
-           VisitMatches(high, start + 8, from, visit);
-#endif
-  };
-  std::size_t i = 0;
-  for (; i + gap + kBlock <= size; i += kBlock) {
-    if (!visit_block(i, i)) return;
-  }
-  // The last starts, fewer than a block, are taken from one more block that
-  // ends with the text; the starts that it shares with the block before are
-  // skipped.
-  if (i + gap < size) visit_block(size - gap - kBlock, i);
-}
-
-// Calls `visit(i)` for each index i of `text` that holds `byte`, in order,
-// until `visit` returns false.
-template <typename Visit>
-void ForEachByte(std::string_view text, char byte, Visit visit) {
-  ForEachPair(text, byte, 0, byte, visit);
+  ForEachPairMask(text, first, gap, second,
+                  [&](std::size_t start, unsigned mask) {
+                    for (; mask != 0; mask &= mask - 1) {
+                      if (!visit(start + std::countr_zero(mask))) return false;
+                    }
+                    return true;
+                  });
 }
 
 // Returns the bits of the record markers in `line`, stopping at the first
@@ -140,15 +132,23 @@ std::string_view FieldAt(std::string_view line, char separator, int n) {
 
 Fields::Fields(std::string_view line, char separator) : line_(line) {
   // Counted in a local, which stays in a register while the starts are
-  // stored.
+  // stored. Every separator of a block is stored, into the spare room past
+  // kMaxFields when there are more, and the count is looked at once a block.
   std::size_t count = 0;
   starts_[0] = 0;
-  ForEachByte(line, separator, [&](std::size_t at) {
-    starts_[++count] = at + 1;
-    return count < kMaxFields;
-  });
+  ForEachPairMask(line, separator, 0, separator,
+                  [&](std::size_t start, unsigned mask) {
+                    for (; mask != 0; mask &= mask - 1) {
+                      starts_[++count] = start + std::countr_zero(mask) + 1;
+                    }
+                    return count < kMaxFields;
+                  });
   // The last field ends with the line, as if a separator followed it.
-  if (count < kMaxFields) starts_[++count] = line.size() + 1;
+  if (count < kMaxFields) {
+    starts_[++count] = line.size() + 1;
+  } else {
+    count = kMaxFields;
+  }
   count_ = static_cast<int>(count);
 }
 

@@ -49,6 +49,8 @@ std::string_view FieldAt(std::string_view line, char separator, int n);
 class Fields {
  public:
   static constexpr int kMaxFields = 15;
+  // Room for the separators of one more block of the line than are kept.
+  static constexpr int kSpareStarts = 16;
 
   Fields(std::string_view line, char separator);
 
@@ -64,7 +66,7 @@ class Fields {
   // it, so field n ends one before starts_[n]; the last field is treated as
   // if a separator followed it. Only the first count_ + 1 are set: filling
   // the rest would cost more than cutting the line does.
-  std::size_t starts_[kMaxFields + 1];
+  std::size_t starts_[kMaxFields + 1 + kSpareStarts];
   int count_ = 0;
 };
 
