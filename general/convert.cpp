@@ -284,7 +284,7 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
   for (;;) {
     LineRead read = ReadNextLine();
     WaypointToRecordLine(read.line, kind_letter, record);
-    if (record.find("ADD|") != std::string::npos) {
+    if (record.starts_with("ADD|")) {
       WriteLine(Channel::kOutput, record);
     }
     if (read.at_end) break;
