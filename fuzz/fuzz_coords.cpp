@@ -119,6 +119,11 @@ void CheckAnyText(std::string_view text) {
     FUZZ_CHECK(dmm.size() >= 10);
     FUZZ_CHECK(dmm.find('~') != std::string::npos);
   }
+  // A leading blank changes no value; it only sends the text through the
+  // general number reader.
+  std::string blanked = " " + std::string(text);
+  FUZZ_CHECK(LatToDmm(text) == LatToDmm(blanked));
+  FUZZ_CHECK(LonToDmm(text) == LonToDmm(blanked));
   char first = LatToDmm(text)[0];
   FUZZ_CHECK(first == 'N' || first == 'S');
   first = LonToDmm(text)[0];

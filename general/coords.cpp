@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -273,27 +274,60 @@ std::optional<double> ReadFixedForm(std::string_view text, std::size_t pos) {
   return static_cast<double>(digits) / kPowersOfTen[kDecimals];
 }
 
+// The eight digit bytes of `bytes`, the first in the lowest byte as a
+// little-endian load gives them, as one integer; nothing when any byte is
+// not a digit. A digit byte has 3 in its high nibble, also after adding 6
+// (no byte that passes can carry into the next). The digits are then joined
+// into pairs, the pairs into fours and the fours into the whole, each step
+// with one multiplication.
+std::optional<std::uint32_t> EightDigits(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighNibbles = 0xF0 * kOnes;
+  if (((bytes & kHighNibbles) | (((bytes + 6 * kOnes) & kHighNibbles) >> 4)) !=
+      0x33 * kOnes) {
+    return std::nullopt;
+  }
+  bytes -= '0' * kOnes;
+  bytes = bytes * 10 + (bytes >> 8);
+  constexpr std::uint64_t kPairs = 0x000000FF000000FFu;
+  bytes = (((bytes & kPairs) * (100 + (1000000ull << 32))) +
+           (((bytes >> 16) & kPairs) * (1 + (10000ull << 32)))) >>
+          32;
+  return static_cast<std::uint32_t>(bytes);
+}
+
 // The value of decimal-degree text, read straight from the writers' own
 // form, an optional "-", one to three digits, "." and six decimals, as
 // ParseNumber reads it; any other text goes through ParseNumber.
 double ReadDegrees(std::string_view text) {
   std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
-  std::optional<double> value;
-  switch (text.size() - sign) {
-    case 8:
-      value = ReadFixedForm<8, 1>(text, sign);
-      break;
-    case 9:
-      value = ReadFixedForm<9, 2>(text, sign);
-      break;
-    case 10:
-      value = ReadFixedForm<10, 3>(text, sign);
-      break;
-    default:
-      break;
+  std::size_t count = text.size() - sign;
+  if (std::endian::native == std::endian::little && count >= 8 &&
+      count <= 10) {
+    const char* p = text.data() + sign;
+    // The last eight bytes are the last integer digit, the point and the
+    // decimals: with the point taken out and a "0" put in front they are
+    // eight digits.
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p + count - 8, 8);
+    bool point = ((bytes >> 8) & 0xFF) == '.';
+    std::optional<std::uint32_t> last_eight =
+        EightDigits((bytes & ~std::uint64_t{0xFFFF}) | ((bytes & 0xFF) << 8) | '0');
+    // The integer digits before those, none to two.
+    std::uint32_t leading = 0;
+    bool digits = true;
+    for (std::size_t i = 0; i + 8 < count; ++i) {
+      unsigned digit = DigitValue(p[i]);
+      digits &= digit <= 9;
+      leading = leading * 10 + digit;
+    }
+    if (point && last_eight && digits) {
+      std::uint64_t mantissa = std::uint64_t{leading} * 10000000 + *last_eight;
+      double value = static_cast<double>(mantissa) / kPowersOfTen[6];
+      return sign ? -value : value;
+    }
   }
-  if (!value) return ParseNumber(text);
-  return sign ? -*value : *value;
+  return ParseNumber(text);
 }
 
 void AppendDmm(std::string_view degrees_text, char north, char south,

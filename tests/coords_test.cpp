@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 TEST(ParseNumber, ReadsWholeNumbers) {
   const struct {
@@ -222,5 +224,34 @@ TEST(DmmRoundTrip, KeepsTheMinutesAcrossTheRange) {
         EXPECT_EQ(back, text);
       }
     }
+  }
+}
+
+// Decimal-degree text in the writers' form is read without the general
+// number reader, and must give what that reader gives. A leading blank
+// sends the same text through the general reader, with the same value.
+TEST(LatToDmmAndLonToDmm, ReadTheWritersFormAsTheGeneralReaderDoes) {
+  std::mt19937 random(20031212);
+  const std::string kBytes = "0123456789.-+ eEx";
+  std::vector<std::string> texts = {"0.000000", "-0.000000", "999.999999",
+                                    "-999.999999", "40.418000", "1.5",
+                                    "12345.678901", "4.0000000"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = random() % 2 ? "-" : "";
+    int integer_digits = 1 + random() % 4;
+    int decimals = 5 + random() % 3;
+    for (int d = 0; d < integer_digits; ++d) text += '0' + random() % 10;
+    text += '.';
+    for (int d = 0; d < decimals; ++d) text += '0' + random() % 10;
+    // Now and then one byte is something else.
+    if (random() % 4 == 0) {
+      text[random() % text.size()] = kBytes[random() % kBytes.size()];
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(LatToDmm(text), LatToDmm(" " + text));
+    ASSERT_EQ(LonToDmm(text), LonToDmm(" " + text));
   }
 }
