@@ -1,5 +1,6 @@
 #include "general/fields.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -177,25 +178,19 @@ bool IsConvertibleRecord(std::string_view line) {
 unsigned KindMarks(std::string_view description) {
   // Every mark is "|", a letter, "*" and "|": the pairs of a "*" and the
   // "|" after it are found a block at a time, and only those are looked at.
+  // The letter picks its bit from a table.
+  static constexpr auto kMarkBits = [] {
+    std::array<unsigned char, 256> bits{};
+    bits['A'] = kAptBit;
+    bits['V'] = kVorBit;
+    bits['N'] = kNdbBit;
+    bits['I'] = kIntBit;
+    return bits;
+  }();
   unsigned bits = 0;
   ForEachPair(description, '*', 1, '|', [&](std::size_t star) {
     if (star >= 2 && description[star - 2] == '|') {
-      switch (description[star - 1]) {
-        case 'A':
-          bits |= kAptBit;
-          break;
-        case 'V':
-          bits |= kVorBit;
-          break;
-        case 'N':
-          bits |= kNdbBit;
-          break;
-        case 'I':
-          bits |= kIntBit;
-          break;
-        default:
-          break;
-      }
+      bits |= kMarkBits[static_cast<unsigned char>(description[star - 1])];
     }
     return true;
   });
