@@ -189,8 +189,6 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
   // Reused from line to line, so that a pass allocates nothing per line.
   static std::string marked_description;
   static std::string folded;
-  static std::string latitude;
-  static std::string longitude;
 
   out.clear();
   Fields f(line, ',');
@@ -248,18 +246,16 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
     return text.empty() ? placeholder : text;
   };
 
-  latitude.clear();
-  longitude.clear();
-  AppendLatToDmm(f.at(3), latitude);
-  AppendLonToDmm(f.at(4), longitude);
+  CoordinateText latitude_room;
+  CoordinateText longitude_room;
   RecordValues r;
   r.kind = *kind;
   r.ident = TrimBlanks(std::string_view(base, ident_text.size()));
   r.pais = folded_value(d.pais, kPaisPlaceholder);
   r.nombre1 = folded_value(d.nombre1, kNombre1Placeholder);
   r.nombre2 = folded_value(d.nombre2, kNombre2Placeholder);
-  r.latitude = latitude;
-  r.longitude = longitude;
+  r.latitude = LatToDmm(f.at(3), latitude_room);
+  r.longitude = LonToDmm(f.at(4), longitude_room);
   r.measure = value(d.measure, *kind == Kind::kApt ? kAltPlaceholder
                                                    : kFrecuPlaceholder);
   r.field10 = d.field10;

@@ -330,9 +330,9 @@ double ReadDegrees(std::string_view text) {
   return ParseNumber(text);
 }
 
-void AppendDmm(std::string_view degrees_text, char north, char south,
-               std::string_view gap, std::size_t degree_width,
-               std::string& out) {
+std::string_view PutDmm(std::string_view degrees_text, char north, char south,
+                        std::string_view gap, std::size_t degree_width,
+                        CoordinateText& room) {
   double x = ReadDegrees(degrees_text) + kDmmShift;
   double whole = WholePart(x);
   double minutes = (x - whole) * 60.0;
@@ -344,14 +344,15 @@ void AppendDmm(std::string_view degrees_text, char north, char south,
   double magnitude = std::fabs(whole);
 
   // The usual case, degrees below 1000 padded to two or three digits and
-  // minutes that one product rounds, is written straight into one buffer:
-  // the minutes are then below 100 units, "MM.mmm" with no padding to add.
+  // minutes that one product rounds, is written straight into the room's
+  // buffer: the minutes are then below 100 units, "MM.mmm" with no padding
+  // to add.
   constexpr std::uint64_t kMinuteUnitsLimit = 100000;
   std::optional<std::uint64_t> units;
   if (magnitude < 1000.0 && (degree_width == 2 || degree_width == 3) &&
       (units = ShortUnits(std::fabs(minutes), 3)) &&
       *units < kMinuteUnitsLimit) {
-    char text[16];
+    char* const text = room.text;
     char* p = text;
     *p++ = hemisphere;
     for (char c : gap) *p++ = c;
@@ -369,15 +370,17 @@ void AppendDmm(std::string_view degrees_text, char north, char south,
     p[3] = static_cast<char>('0' + thousandths / 100);
     std::memcpy(p + 4, kDigitPairs + 2 * (thousandths % 100), 2);
     p += 6;
-    out.append(text, p - text);
-    return;
+    return std::string_view(text, p - text);
   }
 
   // Any other case: the degrees and the minutes as AppendFixed writes
-  // them, padded. Reused from call to call, so that nothing is allocated.
+  // them, padded, in the room's string. Reused from call to call, so that
+  // nothing is allocated.
   static std::string degrees;
   degrees.clear();
   AppendFixed(magnitude, 0, degrees);
+  std::string& out = room.spill;
+  out.clear();
   out += hemisphere;
   out += gap;
   if (degrees.size() < degree_width) {
@@ -389,11 +392,12 @@ void AppendDmm(std::string_view degrees_text, char north, char south,
   AppendFixed(std::fabs(minutes), 3, out);
   std::size_t minutes_length = out.size() - minutes_at;
   if (minutes_length < 6) out.insert(minutes_at, 6 - minutes_length, '0');
+  return out;
 }
 
 template <std::size_t kDegreesCount>
-void AppendDegrees(std::string_view dmm, std::size_t degrees_pos,
-                   char negative_letter, std::string& out) {
+std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
+                            char negative_letter, CoordinateText& room) {
   std::optional<double> degrees =
       ReadFixedForm<kDegreesCount, kDegreesCount>(dmm, degrees_pos);
   if (!degrees) degrees = ParseNumber(Slice(dmm, degrees_pos, kDegreesCount));
@@ -403,15 +407,16 @@ void AppendDegrees(std::string_view dmm, std::size_t degrees_pos,
   if (dmm.find(negative_letter) != std::string_view::npos) value = -value;
   // AppendFixed(value, 6), with the sign put in front of the short text
   // rather than appended on its own.
-  char text[kShortTextSize + 1];
-  char* const end = std::end(text);
+  static_assert(sizeof room.text >= kShortTextSize + 1);
+  char* const end = std::end(room.text);
   char* start = WriteFixedShort(std::fabs(value), 6, end);
   if (start == nullptr) {
-    AppendFixed(value, 6, out);
-    return;
+    room.spill.clear();
+    AppendFixed(value, 6, room.spill);
+    return room.spill;
   }
   if (std::signbit(value)) *--start = '-';
-  out.append(start, end - start);
+  return std::string_view(start, end - start);
 }
 
 }  // namespace
@@ -507,20 +512,40 @@ std::string FormatFixed(double value, int decimals) {
   return out;
 }
 
+std::string_view LatToDmm(std::string_view degrees, CoordinateText& room) {
+  return PutDmm(degrees, 'N', 'S', " ", 2, room);
+}
+
+std::string_view LonToDmm(std::string_view degrees, CoordinateText& room) {
+  return PutDmm(degrees, 'E', 'W', "", 3, room);
+}
+
+std::string_view DmmToLat(std::string_view dmm, CoordinateText& room) {
+  return PutDegrees<2>(dmm, 2, 'S', room);
+}
+
+std::string_view DmmToLon(std::string_view dmm, CoordinateText& room) {
+  return PutDegrees<3>(dmm, 1, 'W', room);
+}
+
 void AppendLatToDmm(std::string_view degrees, std::string& out) {
-  AppendDmm(degrees, 'N', 'S', " ", 2, out);
+  CoordinateText room;
+  out += LatToDmm(degrees, room);
 }
 
 void AppendLonToDmm(std::string_view degrees, std::string& out) {
-  AppendDmm(degrees, 'E', 'W', "", 3, out);
+  CoordinateText room;
+  out += LonToDmm(degrees, room);
 }
 
 void AppendDmmToLat(std::string_view dmm, std::string& out) {
-  AppendDegrees<2>(dmm, 2, 'S', out);
+  CoordinateText room;
+  out += DmmToLat(dmm, room);
 }
 
 void AppendDmmToLon(std::string_view dmm, std::string& out) {
-  AppendDegrees<3>(dmm, 1, 'W', out);
+  CoordinateText room;
+  out += DmmToLon(dmm, room);
 }
 
 std::string LatToDmm(std::string_view degrees) {

@@ -40,8 +40,21 @@ std::string DmmToLat(std::string_view dmm);
 // minutes 6-11); a "W" anywhere makes it negative.
 std::string DmmToLon(std::string_view dmm);
 
-// The same four conversions, appending to `out` instead of returning, so a
-// line can be built in one reused buffer.
+// Room for the result of a coordinate conversion: the usual short text is
+// written into `text`, any other into `spill`.
+struct CoordinateText {
+  char text[40];
+  std::string spill;
+};
+
+// The same four conversions, written into `room` and returned as a view of
+// it, valid while the room is neither changed nor reused.
+std::string_view LatToDmm(std::string_view degrees, CoordinateText& room);
+std::string_view LonToDmm(std::string_view degrees, CoordinateText& room);
+std::string_view DmmToLat(std::string_view dmm, CoordinateText& room);
+std::string_view DmmToLon(std::string_view dmm, CoordinateText& room);
+
+// The same four conversions, appending to `out` instead of returning.
 void AppendLatToDmm(std::string_view degrees, std::string& out);
 void AppendLonToDmm(std::string_view degrees, std::string& out);
 void AppendDmmToLat(std::string_view dmm, std::string& out);

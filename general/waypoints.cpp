@@ -43,6 +43,12 @@ void AppendText(std::string_view text, TextCommas commas, std::string& out) {
   }
 }
 
+// The fixed texts around the values at the start and the end of a waypoint
+// line.
+constexpr std::string_view kWaypointLineStart = "-1,";
+constexpr std::string_view kWaypointEndBefore = ",0,0,0,";
+constexpr std::string_view kWaypointEndAfter = ",6,0,17,0,10.0,2,,,";
+
 // Every kind mark has this many bytes.
 constexpr std::size_t kKindMarkSize = kAptKindMark.size();
 
@@ -129,19 +135,46 @@ void AppendDescription(Kind kind, std::string_view label,
 void AppendWaypointStart(std::string_view name, std::string_view latitude_dmm,
                          std::string_view longitude_dmm, std::string& out,
                          TextCommas commas) {
-  out += "-1,";
+  CoordinateText latitude_room;
+  CoordinateText longitude_room;
+  std::string_view latitude = DmmToLat(latitude_dmm, latitude_room);
+  std::string_view longitude = DmmToLon(longitude_dmm, longitude_room);
+  if (commas == TextCommas::kNone) {
+    // One resize of `out` and inline copies, rather than one append, with
+    // its capacity check, per text.
+    std::size_t start = out.size();
+    out.resize(start + kWaypointLineStart.size() + name.size() + 1 +
+               latitude.size() + 1 + longitude.size());
+    char* p = CopyText(kWaypointLineStart, out.data() + start);
+    p = CopyText(name, p);
+    *p++ = ',';
+    p = CopyText(latitude, p);
+    *p++ = ',';
+    CopyText(longitude, p);
+    return;
+  }
+  out += kWaypointLineStart;
   AppendText(name, commas, out);
   out += ',';
-  AppendDmmToLat(latitude_dmm, out);
+  out += latitude;
   out += ',';
-  AppendDmmToLon(longitude_dmm, out);
+  out += longitude;
 }
 
 void AppendWaypointEnd(std::string_view altitude, std::string& out,
                        TextCommas commas) {
-  out += ",0,0,0,";
+  if (commas == TextCommas::kNone) {
+    std::size_t start = out.size();
+    out.resize(start + kWaypointEndBefore.size() + altitude.size() +
+               kWaypointEndAfter.size());
+    char* p = CopyText(kWaypointEndBefore, out.data() + start);
+    p = CopyText(altitude, p);
+    CopyText(kWaypointEndAfter, p);
+    return;
+  }
+  out += kWaypointEndBefore;
   AppendText(altitude, commas, out);
-  out += ",6,0,17,0,10.0,2,,,";
+  out += kWaypointEndAfter;
 }
 
 DescriptionValues ReadDescription(Kind kind, std::string_view description) {
