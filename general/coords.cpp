@@ -170,8 +170,11 @@ std::optional<std::uint64_t> ShortUnits(double magnitude, int decimals) {
 
 // Writes `magnitude` (not negative) with `decimals` decimals so that the
 // text ends just before `end`, and returns where it starts, when ShortUnits
-// settles the rounding; otherwise writes nothing and returns null.
-char* WriteFixedShort(double magnitude, int decimals, char* end) {
+// settles the rounding; otherwise writes nothing and returns null. Always
+// inlined, so that where the count of decimals is a constant the digit
+// loops unroll into fixed steps.
+[[gnu::always_inline]] inline char* WriteFixedShort(double magnitude,
+                                                    int decimals, char* end) {
   std::optional<std::uint64_t> units = ShortUnits(magnitude, decimals);
   if (!units) return nullptr;
   // The digits from the last: the decimals, the point, then the integer
