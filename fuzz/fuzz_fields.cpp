@@ -91,7 +91,6 @@ void CheckFolding(std::string_view text) {
 
 void CheckMarkers(std::string_view line) {
   unsigned bits = RecordMarkers(line);
-  FUZZ_CHECK(RecordMarkers(line, Fields(line, '|')) == bits);
   const struct {
     unsigned bit;
     std::string_view marker;

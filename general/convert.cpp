@@ -49,12 +49,11 @@ std::string BuildDescription(Kind kind, std::string_view line) {
   return out;
 }
 
-// Builds in `out` the waypoint line of `line`, cut into `f` at "|", whose
-// record markers are `markers`; empty when it has no convertible marker.
-void AppendWaypointFor(std::string_view line, const Fields& f,
-                       unsigned markers, std::string& out) {
+void AppendWaypointFor(std::string_view line, unsigned markers,
+                       std::string& out) {
   out.clear();
   if (!(markers & kConvertibleBits)) return;
+  Fields f(line, '|');
   std::optional<Kind> kind = KindNamed(f.at(2));
   bool is_int = kind == Kind::kInt;
   // Every text of the waypoint line is a part of the record line: one
@@ -140,8 +139,7 @@ char* PutFolded(std::string_view text, char* to) {
 }  // namespace
 
 void RecordToWaypointLine(std::string_view line, std::string& out) {
-  Fields f(line, '|');
-  AppendWaypointFor(line, f, RecordMarkers(line, f), out);
+  AppendWaypointFor(line, RecordMarkers(line), out);
 }
 
 std::string RecordToWaypointLine(std::string_view line) {
@@ -169,13 +167,12 @@ void ConvertRecords(std::string_view input, std::string_view output) {
   std::string waypoint;
   for (;;) {
     LineRead read = ReadNextLine();
-    Fields f(read.line, '|');
-    unsigned markers = RecordMarkers(read.line, f);
+    unsigned markers = RecordMarkers(read.line);
     if (markers & kSideFileBits) {
       if (!SideFileCreated()) CreateSideFile(kSideFileName);
       WriteLine(Channel::kSideFile, read.line);
     }
-    AppendWaypointFor(read.line, f, markers, waypoint);
+    AppendWaypointFor(read.line, markers, waypoint);
     if (!waypoint.empty()) WriteLine(Channel::kOutput, waypoint);
     if (read.at_end) break;
   }

@@ -149,7 +149,6 @@ Fields::Fields(std::string_view line, char separator) : line_(line) {
     starts_[++count] = line.size() + 1;
   } else {
     count = kMaxFields;
-    complete_ = false;
   }
   count_ = static_cast<int>(count);
 }
@@ -164,23 +163,6 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 unsigned RecordMarkers(std::string_view line) { return MarkersUntil(line, 0); }
-
-unsigned RecordMarkers(std::string_view line, const Fields& fields) {
-  // Beyond the kept fields the separators are unknown.
-  if (!fields.complete()) return RecordMarkers(line);
-  constexpr std::string_view kAdd = kMarkerPrefix.substr(0, 3);
-  unsigned bits = 0;
-  // A marker's kind is a field of three bytes with a bar on each side.
-  for (int n = 2; n < fields.count(); ++n) {
-    std::string_view kind = fields.at(n);
-    if (kind.size() != kAdd.size() || !fields.at(n - 1).ends_with(kAdd)) {
-      continue;
-    }
-    // The kind and the bar after it.
-    bits |= KindBitOf(line.substr(kind.data() - line.data(), 4));
-  }
-  return bits;
-}
 
 bool IsAptRecord(std::string_view line) { return RecordMarkers(line) & kAptBit; }
 bool IsVorRecord(std::string_view line) { return RecordMarkers(line) & kVorBit; }

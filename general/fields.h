@@ -54,10 +54,6 @@ class Fields {
 
   Fields(std::string_view line, char separator);
 
-  // The number of fields kept: all of the line's, or kMaxFields.
-  int count() const { return count_; }
-  // True when the kept fields are all of the line's fields.
-  bool complete() const { return complete_; }
   std::string_view at(int n) const {
     if (n < 1 || n > count_) return {};
     return std::string_view(line_.data() + starts_[n - 1],
@@ -72,7 +68,6 @@ class Fields {
   // the rest would cost more than cutting the line does.
   std::size_t starts_[kMaxFields + 1 + kSpareStarts];
   int count_ = 0;
-  bool complete_ = true;
 };
 
 // Returns `text` without leading and trailing blanks; blanks between other
@@ -95,11 +90,6 @@ enum RecordKindBit : unsigned {
 // "ADD|NDB|", "ADD|INT|", "ADD|FRQ|", "ADD|RWY|") found anywhere in `line`,
 // compared byte for byte; 0 when there is none.
 unsigned RecordMarkers(std::string_view line);
-
-// RecordMarkers(line), given `fields`, the line cut at "|": a marker is a
-// field that ends with "ADD" followed by one of three bytes between two
-// bars, so the separators already found settle it.
-unsigned RecordMarkers(std::string_view line, const Fields& fields);
 
 // Each is true when its record marker occurs anywhere in `line`.
 bool IsAptRecord(std::string_view line);
