@@ -36,11 +36,14 @@ Block LoadBlock(const char* p) {
   return block;
 }
 
-// One bit per byte of the sixteen from `p`, the first the lowest: set where
-// the byte is `first` and the byte `gap` further on is `second`.
-unsigned PairMask(const char* p, char first, std::size_t gap, char second) {
-  // Each byte is 0xFF where a pair starts, 0x00 elsewhere.
-  Block matches = (LoadBlock(p) == first) & (LoadBlock(p + gap) == second);
+// The sixteen bytes from `p`, each 0xFF where the byte is `first` and the
+// byte `gap` further on is `second`, 0x00 elsewhere.
+Block PairBlock(const char* p, char first, std::size_t gap, char second) {
+  return (LoadBlock(p) == first) & (LoadBlock(p + gap) == second);
+}
+
+// One bit per byte of `matches`, the first the lowest, set where it is set.
+unsigned MaskOf(Block matches) {
 #if defined(__SSE2__)
   // One bit per byte in a single instruction.
   __m128i bytes;
@@ -55,11 +58,36 @@ unsigned PairMask(const char* p, char first, std::size_t gap, char second) {
 #endif
 }
 
+// One bit per byte of the sixteen from `p`: PairBlock as a mask.
+unsigned PairMask(const char* p, char first, std::size_t gap, char second) {
+  return MaskOf(PairBlock(p, first, gap, second));
+}
+
+// The start of the first group of four blocks from `i` on in `text` that
+// may hold a pair, tested a group at a time, or the first start from which
+// fewer than four blocks are left. Where pairs are rare, as markers are in
+// a long text, this looks at each byte with fewer instructions.
+std::size_t SkipPairlessGroups(std::string_view text, std::size_t i, char first,
+                               std::size_t gap, char second) {
+  constexpr std::size_t kGroup = 4 * sizeof(Block);
+  const char* const data = text.data();
+  for (; i + gap + kGroup <= text.size(); i += kGroup) {
+    const char* p = data + i;
+    Block any = PairBlock(p, first, gap, second) |
+                PairBlock(p + 16, first, gap, second) |
+                PairBlock(p + 32, first, gap, second) |
+                PairBlock(p + 48, first, gap, second);
+    if (MaskOf(any) != 0) break;
+  }
+  return i;
+}
+
 // Calls `visit(start, mask)` for the pairs of `text` (`first`, and `gap`
 // bytes further on, `second`) a block at a time, in order, until `visit`
 // returns false: bit b of `mask` is set when a pair starts at start + b.
 // Every start is in exactly one mask.
-template <typename Visit>
+// With kSparse, groups of blocks without a pair are skipped first.
+template <bool kSparse = false, typename Visit>
 void ForEachPairMask(std::string_view text, char first, std::size_t gap,
                      char second, Visit visit) {
   constexpr std::size_t kBlock = sizeof(Block);
@@ -75,7 +103,15 @@ void ForEachPairMask(std::string_view text, char first, std::size_t gap,
     return;
   }
   std::size_t i = 0;
+  std::size_t group_end = 0;  // the end of the group found by the last skip
   for (; i + gap + kBlock <= size; i += kBlock) {
+    if constexpr (kSparse) {
+      if (i >= group_end) {
+        i = SkipPairlessGroups(text, i, first, gap, second);
+        group_end = i + 4 * kBlock;
+        if (i + gap + kBlock > size) break;
+      }
+    }
     unsigned mask = PairMask(data + i, first, gap, second);
     if (mask != 0 && !visit(i, mask)) return;
   }
@@ -92,10 +128,11 @@ void ForEachPairMask(std::string_view text, char first, std::size_t gap,
 
 // Calls `visit(i)` for each index i at which `text` holds `first` and, `gap`
 // bytes further on, `second`, in order, until `visit` returns false.
-template <typename Visit>
+// With kSparse, as ForEachPairMask.
+template <bool kSparse = false, typename Visit>
 void ForEachPair(std::string_view text, char first, std::size_t gap,
                  char second, Visit visit) {
-  ForEachPairMask(text, first, gap, second,
+  ForEachPairMask<kSparse>(text, first, gap, second,
                   [&](std::size_t start, unsigned mask) {
                     for (; mask != 0; mask &= mask - 1) {
                       if (!visit(start + std::countr_zero(mask))) return false;
@@ -106,10 +143,12 @@ void ForEachPair(std::string_view text, char first, std::size_t gap,
 
 // Returns the bits of the record markers in `line`, stopping at the first
 // marker whose bit is in `wanted`. The middle bytes are compared only where
-// an "A" has a "|" three bytes on, which is rare outside a marker.
+// an "A" has a "|" three bytes on, which is rare outside a marker. With
+// kSparse, for long texts with few markers, as ForEachPairMask.
+template <bool kSparse = false>
 unsigned MarkersUntil(std::string_view line, unsigned wanted) {
   unsigned bits = 0;
-  ForEachPair(line, 'A', 3, '|', [&](std::size_t at) {
+  ForEachPair<kSparse>(line, 'A', 3, '|', [&](std::size_t at) {
     if (line.substr(at, 4) == kMarkerPrefix) {
       bits |= KindBitOf(line.substr(at + 4, 4));
     }
@@ -172,7 +211,7 @@ bool IsFrqRecord(std::string_view line) { return RecordMarkers(line) & kFrqBit; 
 bool IsRwyRecord(std::string_view line) { return RecordMarkers(line) & kRwyBit; }
 
 bool IsConvertibleRecord(std::string_view line) {
-  return MarkersUntil(line, kConvertibleBits) & kConvertibleBits;
+  return MarkersUntil<true>(line, kConvertibleBits) & kConvertibleBits;
 }
 
 unsigned KindMarks(std::string_view description) {
