@@ -255,3 +255,24 @@ TEST(LatToDmmAndLonToDmm, ReadTheWritersFormAsTheGeneralReaderDoes) {
     ASSERT_EQ(LonToDmm(text), LonToDmm(" " + text));
   }
 }
+
+// The hemisphere letter counts wherever it stands, in text of any length.
+TEST(DmmToLatAndDmmToLon, FindTheNegativeLetterAtEveryPosition) {
+  const std::string kBase = "N 40~25.080 and some more text";
+  for (std::size_t length = 0; length <= kBase.size(); ++length) {
+    std::string text = kBase.substr(0, length);
+    SCOPED_TRACE(text);
+    EXPECT_NE(DmmToLat(text)[0], '-');
+    EXPECT_NE(DmmToLon(text)[0], '-');
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string south = text, west = text, near = text;
+      south[at] = 'S';
+      west[at] = 'W';
+      near[at] = 'R';  // the byte before "S" is no "S"
+      EXPECT_EQ(DmmToLat(south)[0], '-') << at;
+      EXPECT_EQ(DmmToLon(west)[0], '-') << at;
+      EXPECT_NE(DmmToLat(near)[0], '-') << at;
+      EXPECT_NE(DmmToLon(near)[0], '-') << at;
+    }
+  }
+}
