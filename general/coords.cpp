@@ -398,25 +398,6 @@ std::string_view PutDmm(std::string_view degrees_text, char north, char south,
   return out;
 }
 
-// True when `text` holds `byte`. DMM text is short: from eight to sixteen
-// bytes are tested as two words, which may overlap, without a call. A word
-// holds the byte where its XOR with the byte repeated has a zero byte, and
-// (x - 0x01..01) & ~x & 0x80..80 is not zero exactly when x has one.
-bool HoldsByte(std::string_view text, char byte) {
-  const std::size_t n = text.size();
-  if (n < 8 || n > 16) return text.find(byte) != std::string_view::npos;
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  const std::uint64_t repeated = kOnes * static_cast<unsigned char>(byte);
-  auto has_zero_byte = [](std::uint64_t x) {
-    return ((x - kOnes) & ~x & (kOnes * 0x80)) != 0;
-  };
-  std::uint64_t head;
-  std::uint64_t tail;
-  std::memcpy(&head, text.data(), 8);
-  std::memcpy(&tail, text.data() + n - 8, 8);
-  return has_zero_byte(head ^ repeated) || has_zero_byte(tail ^ repeated);
-}
-
 template <std::size_t kDegreesCount>
 std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
                             char negative_letter, CoordinateText& room) {
@@ -426,7 +407,7 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
   std::optional<double> minutes = ReadFixedForm<6, 2>(dmm, 5);
   if (!minutes) minutes = ParseNumber(Slice(dmm, 5, 6));
   double value = *minutes / 60.0 + *degrees;
-  if (HoldsByte(dmm, negative_letter)) value = -value;
+  if (dmm.find(negative_letter) != std::string_view::npos) value = -value;
   // AppendFixed(value, 6), with the sign put in front of the short text
   // rather than appended on its own.
   static_assert(sizeof room.text >= kShortTextSize + 1);
