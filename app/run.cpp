@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +61,71 @@ bool RestHoldsConvertibleRecord() {
   return found;
 }
 
+// The place of the last CR in `text`, or npos. The C library's memrchr
+// looks at many bytes a step, where string_view::rfind looks at one.
+std::size_t LastCr(std::string_view text) {
+  const void* cr = memrchr(text.data(), '\r', text.size());
+  return cr ? static_cast<const char*>(cr) - text.data()
+            : std::string_view::npos;
+}
+
+// The start of the line after the one whose line end begins with the CR at
+// `cr` in `block`: past the LF that makes it a CR LF. A CR that is the
+// block's last byte leaves its LF, if any, to the next block.
+std::size_t PastLineEnd(std::string_view block, std::size_t cr) {
+  std::size_t next = cr + 1;
+  if (next < block.size() && block[next] == '\n') ++next;
+  return next;
+}
+
+// True when a line of the rest of the input holds a coordinate pair, read
+// to its end in blocks, with the lines cut as ReadNextLine cuts them. A
+// pair needs commas, so only the lines that hold one are cut out and
+// looked at; the stretches between are passed over whole. Record files
+// hold few commas, so this costs little more than the reading.
+bool RestHoldsCoordinatePair() {
+  bool found = false;
+  // The current line's bytes in earlier blocks: it goes on in the next.
+  std::string line;
+  // The last block ended with a CR, whose LF may open the next one.
+  bool after_cr = false;
+  for (std::string_view block = ReadNextBlock(); !block.empty();
+       block = ReadNextBlock()) {
+    if (found) continue;
+    std::size_t start = after_cr && block.front() == '\n' ? 1 : 0;
+    after_cr = block.back() == '\r';
+    if (!line.empty()) {
+      // The line begun in an earlier block ends at this block's first CR,
+      // if it has one, whether or not its bytes here hold a comma.
+      std::size_t cr = block.find('\r', start);
+      line.append(block.substr(start, cr - start));
+      if (cr == std::string_view::npos) continue;
+      found = HasCoordinatePair(line);
+      line.clear();
+      start = PastLineEnd(block, cr);
+    }
+    // `start` is a line start from here on.
+    while (!found) {
+      std::size_t comma = block.find(',', start);
+      if (comma == std::string_view::npos) break;
+      // The comma's line starts past the last CR in front of it, if any.
+      std::size_t cr = LastCr(block.substr(start, comma - start));
+      if (cr != std::string_view::npos) start = PastLineEnd(block, start + cr);
+      cr = block.find('\r', comma);
+      if (cr == std::string_view::npos) break;  // it goes on in the next block
+      found = HasCoordinatePair(block.substr(start, cr - start));
+      start = PastLineEnd(block, cr);
+    }
+    if (found) continue;
+    // Keep the last line, unfinished here, for the next block.
+    std::size_t cr = LastCr(block.substr(start));
+    if (cr != std::string_view::npos) start = PastLineEnd(block, start + cr);
+    line.assign(block.substr(start));
+  }
+  // The last line ends at the end of the input without a line end.
+  return found || HasCoordinatePair(line);
+}
+
 std::string_view LastPathPart(std::string_view path) {
   std::size_t slash = path.find_last_of('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -111,6 +177,12 @@ Direction ScanDirection(std::string_view input) {
       // Only a record marker can change the outcome now; it is looked for
       // in the rest of the input as a whole, without cutting it into lines.
       if (RestHoldsConvertibleRecord()) records = true;
+      break;
+    }
+    if (records) {
+      // Likewise only a coordinate pair can change it now, and only a line
+      // that holds a comma can hold one.
+      if (RestHoldsCoordinatePair()) coordinates = true;
       break;
     }
   }
