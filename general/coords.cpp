@@ -333,9 +333,14 @@ double ReadDegrees(std::string_view text) {
   return ParseNumber(text);
 }
 
-std::string_view PutDmm(std::string_view degrees_text, char north, char south,
-                        std::string_view gap, std::size_t degree_width,
-                        CoordinateText& room) {
+// Latitude or longitude DMM text of decimal-degree text: the hemisphere
+// letters, the blanks after the letter (kGap, none or one) and the width of
+// the degrees are constants of each, so that each has code of its own.
+template <char kNorth, char kSouth, std::size_t kGap,
+          std::size_t kDegreeWidth>
+std::string_view PutDmm(std::string_view degrees_text, CoordinateText& room) {
+  static_assert(kDegreeWidth == 2 || kDegreeWidth == 3);
+  constexpr std::string_view kGapText = std::string_view(" ").substr(0, kGap);
   double x = ReadDegrees(degrees_text) + kDmmShift;
   double whole = WholePart(x);
   double minutes = (x - whole) * 60.0;
@@ -343,7 +348,7 @@ std::string_view PutDmm(std::string_view degrees_text, char north, char south,
   // The degrees as AppendFixed(whole, 0) writes them: "-" for a negative
   // value or negative zero, which picks the south, then the digits of the
   // integral magnitude.
-  char hemisphere = std::signbit(whole) ? south : north;
+  char hemisphere = std::signbit(whole) ? kSouth : kNorth;
   double magnitude = std::fabs(whole);
 
   // The usual case, degrees below 1000 padded to two or three digits and
@@ -352,15 +357,14 @@ std::string_view PutDmm(std::string_view degrees_text, char north, char south,
   // to add.
   constexpr std::uint64_t kMinuteUnitsLimit = 100000;
   std::optional<std::uint64_t> units;
-  if (magnitude < 1000.0 && (degree_width == 2 || degree_width == 3) &&
-      (units = ShortUnits(std::fabs(minutes), 3)) &&
+  if (magnitude < 1000.0 && (units = ShortUnits(std::fabs(minutes), 3)) &&
       *units < kMinuteUnitsLimit) {
     char* const text = room.text;
     char* p = text;
     *p++ = hemisphere;
-    for (char c : gap) *p++ = c;
+    for (char c : kGapText) *p++ = c;
     auto degrees = static_cast<std::uint32_t>(magnitude);
-    if (degree_width == 3 || degrees >= 100) {
+    if (kDegreeWidth == 3 || degrees >= 100) {
       *p++ = static_cast<char>('0' + degrees / 100);
     }
     std::memcpy(p, kDigitPairs + 2 * (degrees % 100), 2);
@@ -385,9 +389,9 @@ std::string_view PutDmm(std::string_view degrees_text, char north, char south,
   std::string& out = room.spill;
   out.clear();
   out += hemisphere;
-  out += gap;
-  if (degrees.size() < degree_width) {
-    out.append(degree_width - degrees.size(), '0');
+  out += kGapText;
+  if (degrees.size() < kDegreeWidth) {
+    out.append(kDegreeWidth - degrees.size(), '0');
   }
   out += degrees;
   out += '~';
@@ -516,11 +520,11 @@ std::string FormatFixed(double value, int decimals) {
 }
 
 std::string_view LatToDmm(std::string_view degrees, CoordinateText& room) {
-  return PutDmm(degrees, 'N', 'S', " ", 2, room);
+  return PutDmm<'N', 'S', 1, 2>(degrees, room);
 }
 
 std::string_view LonToDmm(std::string_view degrees, CoordinateText& room) {
-  return PutDmm(degrees, 'E', 'W', "", 3, room);
+  return PutDmm<'E', 'W', 0, 3>(degrees, room);
 }
 
 std::string_view DmmToLat(std::string_view dmm, CoordinateText& room) {
