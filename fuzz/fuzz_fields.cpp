@@ -40,6 +40,12 @@ void CheckFields(std::string_view line, char separator) {
       FUZZ_CHECK(fields.at(n).empty());
     }
   }
+  // Fewer fields wanted: those kept are the same.
+  int wanted = 1 + static_cast<int>(line.size() % Fields::kMaxFields);
+  Fields first(line, separator, wanted);
+  for (int n = 0; n <= Fields::kMaxFields + 1; ++n) {
+    FUZZ_CHECK(first.at(n) == (n <= wanted ? fields.at(n) : std::string_view()));
+  }
   // Fields joined back with the separator give the line, when it has
   // fewer separators than fields are kept.
   std::size_t separators = 0;

@@ -191,7 +191,8 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
   static std::string folded;
 
   out.clear();
-  Fields f(line, ',');
+  // Fields 2, 3, 4 and 11 are all that a waypoint line gives.
+  Fields f(line, ',', 11);
   std::string_view name = f.at(2);
   std::string_view description = f.at(11);
   std::optional<Kind> kind = MarkedKind(description);

@@ -1,5 +1,6 @@
 #include "general/fields.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -170,10 +171,14 @@ std::string_view FieldAt(std::string_view line, char separator, int n) {
   return line.substr(start, line.find(separator, start) - start);
 }
 
-Fields::Fields(std::string_view line, char separator) : line_(line) {
+Fields::Fields(std::string_view line, char separator, int wanted)
+    : line_(line) {
   // Counted in a local, which stays in a register while the starts are
   // stored. Every separator of a block is stored, into the spare room past
-  // kMaxFields when there are more, and the count is looked at once a block.
+  // the wanted fields when there are more, and the count is looked at once
+  // a block.
+  const std::size_t kept =
+      static_cast<std::size_t>(std::clamp(wanted, 1, kMaxFields));
   std::size_t count = 0;
   starts_[0] = 0;
   ForEachPairMask(line, separator, 0, separator,
@@ -181,13 +186,13 @@ Fields::Fields(std::string_view line, char separator) : line_(line) {
                     for (; mask != 0; mask &= mask - 1) {
                       starts_[++count] = start + std::countr_zero(mask) + 1;
                     }
-                    return count < kMaxFields;
+                    return count < kept;
                   });
   // The last field ends with the line, as if a separator followed it.
-  if (count < kMaxFields) {
+  if (count < kept) {
     starts_[++count] = line.size() + 1;
   } else {
-    count = kMaxFields;
+    count = kept;
   }
   count_ = static_cast<int>(count);
 }

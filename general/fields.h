@@ -52,7 +52,9 @@ class Fields {
   // Room for the separators of one more block of the line than are kept.
   static constexpr int kSpareStarts = 16;
 
-  Fields(std::string_view line, char separator);
+  // Keeps the first `wanted` fields (at most kMaxFields); the line is cut
+  // no further than their end.
+  Fields(std::string_view line, char separator, int wanted = kMaxFields);
 
   std::string_view at(int n) const {
     if (n < 1 || n > count_) return {};

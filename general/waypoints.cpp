@@ -178,7 +178,7 @@ void AppendWaypointEnd(std::string_view altitude, std::string& out,
 }
 
 DescriptionValues ReadDescription(Kind kind, std::string_view description) {
-  Fields fields(description, '|');
+  Fields fields(description, '|', 8);
   DescriptionValues values;
   values.label = fields.at(1);
   values.pais = fields.at(3);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 TEST(FieldAt, CountsFieldsFromOne) {
@@ -40,11 +41,15 @@ TEST(Fields, AgreesWithFieldAt) {
   };
   for (const char* line : kLines) {
     SCOPED_TRACE(line);
-    Fields fields(line, '|');
-    for (int n = 0; n <= Fields::kMaxFields + 1; ++n) {
-      std::string_view want =
-          n <= Fields::kMaxFields ? FieldAt(line, '|', n) : std::string_view();
-      EXPECT_EQ(fields.at(n), want) << "field " << n;
+    // However many fields are wanted, those kept are FieldAt's.
+    for (int wanted = 1; wanted <= Fields::kMaxFields + 1; ++wanted) {
+      Fields fields(line, '|', wanted);
+      int kept = std::min(wanted, Fields::kMaxFields);
+      for (int n = 0; n <= Fields::kMaxFields + 1; ++n) {
+        std::string_view want =
+            n <= kept ? FieldAt(line, '|', n) : std::string_view();
+        EXPECT_EQ(fields.at(n), want) << "field " << n << " of " << wanted;
+      }
     }
   }
 }
