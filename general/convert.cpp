@@ -94,46 +94,44 @@ std::size_t IdentLength(Kind kind) {
   return 0;
 }
 
-// Folds the eight bytes at `p`. The bytes below 0x80 fold only from a..z
-// to A..Z, all eight at once: with their top bits cleared no byte carries
-// into the next, a byte is at least 'a' when adding 0x80 - 'a' sets its top
-// bit, and above 'z' when adding 0x80 - 'z' - 1 does, and clearing 0x20 of
-// those bytes upper-cases them. The bytes from 0x80 up, accented letters
-// among them and few, then go through the table one by one.
-void FoldWord(char* p) {
+// Writes the eight bytes at `from` folded to `to`. The bytes below 0x80
+// fold only from a..z to A..Z, all eight at once: with their top bits
+// cleared no byte carries into the next, a byte is at least 'a' when adding
+// 0x80 - 'a' sets its top bit, and above 'z' when adding 0x80 - 'z' - 1
+// does, and clearing 0x20 of those bytes upper-cases them. The bytes from
+// 0x80 up, accented letters among them and few, then go through the table
+// one by one.
+void FoldWord(const char* from, char* to) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kTops = 0x80 * kOnes;
   std::uint64_t word;
-  std::memcpy(&word, p, 8);
+  std::memcpy(&word, from, 8);
   std::uint64_t high = word & kTops;
   std::uint64_t low = word & ~kTops;
   std::uint64_t lower = (low + (0x80 - 'a') * kOnes) &
                         ~(low + (0x80 - 'z' - 1) * kOnes) & kTops & ~high;
   word ^= lower >> 2;
-  std::memcpy(p, &word, 8);
+  std::memcpy(to, &word, 8);
   for (; high != 0; high &= high - 1) {
     unsigned at = std::countr_zero(high) / 8;
     if constexpr (std::endian::native == std::endian::big) at = 7 - at;
-    p[at] = FoldByte(p[at]);
+    to[at] = FoldByte(to[at]);
   }
 }
 
 // Writes `text` folded to `to`; returns the byte after it.
 char* PutFolded(std::string_view text, char* to) {
-  // An empty view may hold no address, which memcpy must not be given.
-  if (text.empty()) return to;
-  std::memcpy(to, text.data(), text.size());
-  char* p = to;
-  char* const end = to + text.size();
-  if (text.size() < 8) {
-    for (; p != end; ++p) *p = FoldByte(*p);
-    return end;
+  const char* const from = text.data();
+  const std::size_t size = text.size();
+  if (size < 8) {
+    for (std::size_t i = 0; i < size; ++i) to[i] = FoldByte(from[i]);
+    return to + size;
   }
-  for (; end - p > 8; p += 8) FoldWord(p);
+  for (std::size_t i = 0; i + 8 < size; i += 8) FoldWord(from + i, to + i);
   // The last word ends with the text and may fold some bytes a second
-  // time, which leaves them as they are.
-  FoldWord(end - 8);
-  return end;
+  // time, from the same bytes of the text, to the same result.
+  FoldWord(from + size - 8, to + size - 8);
+  return to + size;
 }
 
 }  // namespace
