@@ -364,6 +364,17 @@ void WriteLine(Channel channel, std::string_view text) {
   }
 }
 
+char* OutputLineRoom(std::size_t length) {
+  OutputChannel& channel = channels.output;
+  if (channel.fd < 0) RaiseIoError(kNotOpenForWriting);
+  if (length + kLineEnd.size() > kBufferSize) return nullptr;
+  if (channel.used + length + kLineEnd.size() > kBufferSize) Flush(channel);
+  char* room = channel.buffer + channel.used;
+  std::memcpy(room + length, kLineEnd.data(), kLineEnd.size());
+  channel.used += length + kLineEnd.size();
+  return room;
+}
+
 void CloseInput() {
   InputChannel& in = channels.input;
   if (in.fd < 0) return;

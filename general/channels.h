@@ -95,6 +95,13 @@ std::string_view ReadNextBlock();
 // file are buffered; standard output is written at once.
 void WriteLine(Channel channel, std::string_view text);
 
+// Room in the output channel's buffer for a line of `length` bytes, which
+// the caller fills before any other write: the line end is put after it,
+// and both are written out with the buffer, as WriteLine would. Null when
+// the line with its end is longer than a buffer; WriteLine then writes it.
+// Fails with code 105 when the output channel is not open.
+char* OutputLineRoom(std::size_t length);
+
 // Closes the input channel alone.
 void CloseInput();
 

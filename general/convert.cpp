@@ -182,13 +182,17 @@ char KindLetterOf(std::string_view kind_source) {
   return UpperAscii(kind_source.substr(0, 1))[0];
 }
 
-void WaypointToRecordLine(std::string_view line, char kind_letter,
-                          std::string& out) {
+namespace {
+
+// Calls `take(values)` with the record values of waypoint `line` when it
+// gives a record, as WaypointToRecordLine reads them; the values are valid
+// during the call only.
+template <typename Take>
+void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   // Reused from line to line, so that a pass allocates nothing per line.
   static std::string marked_description;
   static std::string folded;
 
-  out.clear();
   // Fields 2, 3, 4 and 11 are all that a waypoint line gives.
   Fields f(line, ',', 11);
   std::string_view name = f.at(2);
@@ -260,7 +264,16 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
   r.field10 = d.field10;
   r.field11 = d.field11;
   r.label = d.label;
-  AppendRecordLine(r, out);
+  take(r);
+}
+
+}  // namespace
+
+void WaypointToRecordLine(std::string_view line, char kind_letter,
+                          std::string& out) {
+  out.clear();
+  ReadWaypointLine(line, kind_letter,
+                   [&out](const RecordValues& r) { AppendRecordLine(r, out); });
 }
 
 std::string WaypointToRecordLine(std::string_view line, char kind_letter) {
@@ -276,12 +289,21 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
   CreateOutput(output);
   WriteRecordFileStart();
   std::string record;
+  // Every line that gives a record is written, as WaypointToRecordLine
+  // builds it, straight into the output buffer when it fits there.
+  auto write = [&record](const RecordValues& r) {
+    RecordLineShape shape = ShapeOf(r);
+    if (char* room = OutputLineRoom(shape.length)) {
+      PutRecordLine(r, shape, room);
+      return;
+    }
+    record.clear();
+    AppendRecordLine(r, record);
+    WriteLine(Channel::kOutput, record);
+  };
   for (;;) {
     LineRead read = ReadNextLine();
-    WaypointToRecordLine(read.line, kind_letter, record);
-    if (record.starts_with("ADD|")) {
-      WriteLine(Channel::kOutput, record);
-    }
+    ReadWaypointLine(read.line, kind_letter, write);
     if (read.at_end) break;
   }
   CloseChannels();

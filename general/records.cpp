@@ -13,25 +13,27 @@ std::optional<Kind> KindNamed(std::string_view field) {
   return std::nullopt;
 }
 
-void AppendRecordLine(const RecordValues& v, std::string& out) {
-  // The line's length first, then one resize of `out` and inline copies,
-  // rather than one append, with its capacity check, per text.
+RecordLineShape ShapeOf(const RecordValues& v) {
+  RecordLineShape shape;
   bool is_int = v.kind == Kind::kInt;
-  bool has_field11 = v.kind != Kind::kNdb && !v.field11.empty();
+  shape.has_field11 = v.kind != Kind::kNdb && !v.field11.empty();
   std::string_view label_default = is_int ? v.ident : v.nombre1;
-  bool has_label = v.label != label_default;
-  std::size_t length = 7 + 1 + v.ident.size() + 1 + v.pais.size() + 1 +
-                       v.latitude.size() + 1 + v.longitude.size();
+  shape.has_label = v.label != label_default;
+  shape.length = 7 + 1 + v.ident.size() + 1 + v.pais.size() + 1 +
+                 v.latitude.size() + 1 + v.longitude.size();
   if (!is_int) {
-    length +=
+    shape.length +=
         1 + v.nombre1.size() + 1 + v.nombre2.size() + 1 + v.measure.size();
-    if (!v.field10.empty()) length += 1 + v.field10.size();
-    if (has_field11) length += 1 + v.field11.size();
+    if (!v.field10.empty()) shape.length += 1 + v.field10.size();
+    if (shape.has_field11) shape.length += 1 + v.field11.size();
   }
-  if (has_label) length += kTrailer.size() + v.label.size();
-  std::size_t start = out.size();
-  out.resize(start + length);
-  char* p = out.data() + start;
+  if (shape.has_label) shape.length += kTrailer.size() + v.label.size();
+  return shape;
+}
+
+void PutRecordLine(const RecordValues& v, const RecordLineShape& shape,
+                   char* p) {
+  bool is_int = v.kind == Kind::kInt;
   std::memcpy(p,
               v.kind == Kind::kApt   ? "ADD|APT"
               : v.kind == Kind::kVor ? "ADD|VOR"
@@ -54,12 +56,21 @@ void AppendRecordLine(const RecordValues& v, std::string& out) {
   if (!is_int) {
     field(v.measure);
     if (!v.field10.empty()) field(v.field10);
-    if (has_field11) field(v.field11);
+    if (shape.has_field11) field(v.field11);
   }
-  if (has_label) {
+  if (shape.has_label) {
     p = CopyText(kTrailer, p);
     CopyText(v.label, p);
   }
+}
+
+void AppendRecordLine(const RecordValues& v, std::string& out) {
+  // The line's length first, then one resize of `out` and inline copies,
+  // rather than one append, with its capacity check, per text.
+  RecordLineShape shape = ShapeOf(v);
+  std::size_t start = out.size();
+  out.resize(start + shape.length);
+  PutRecordLine(v, shape, out.data() + start);
 }
 
 std::string_view RecordLabel(std::string_view line, std::string_view fallback) {

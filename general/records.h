@@ -4,6 +4,7 @@
 #ifndef GENERAL_RECORDS_H_
 #define GENERAL_RECORDS_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,22 @@ struct RecordValues {
 // order, each optional field only when it is not empty, and the trailer
 // when the label differs from NOMBRE1 (INT: from the ident).
 void AppendRecordLine(const RecordValues& values, std::string& out);
+
+// What the record line of some values holds beyond them: its length, and
+// whether field 11 and the trailer with the label are written.
+struct RecordLineShape {
+  std::size_t length = 0;
+  bool has_field11 = false;
+  bool has_label = false;
+};
+
+// The shape of the record line of `values`.
+RecordLineShape ShapeOf(const RecordValues& values);
+
+// Writes the record line of `values`, whose shape is `shape`, at `to`:
+// shape.length bytes, as AppendRecordLine appends them.
+void PutRecordLine(const RecordValues& values, const RecordLineShape& shape,
+                   char* to);
 
 // Returns the label of a record line: the text behind its first "//|",
 // trimmed, or `fallback` when the line has no "//|".

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,6 +186,32 @@ TEST_F(ChannelsTest, WriteLineAddsCrLfAndNothingElse) {
   EXPECT_EQ(ReadFile(dir_.File("out.txt")),
             "a\r\n\r\nb\rc\nd\r\n" + std::string(100000, 'z') + "\r\n" +
                 std::string("\0\xFF\r\n", 4));
+}
+
+// Lines put into the output buffer's room come out as WriteLine writes
+// them, in order with written lines, across the buffer's edges.
+TEST_F(ChannelsTest, OutputLineRoomWritesLinesAsWriteLineDoes) {
+  EXPECT_EQ(CaughtError([] { OutputLineRoom(1); }).code, kNotOpenForWriting);
+  CreateOutput(dir_.File("out.txt"));
+  std::string want;
+  // Lengths that fill the buffer to one byte short of a line, exactly, and
+  // one byte over, then one too long for any buffer.
+  for (std::size_t length :
+       {std::size_t{0}, std::size_t{5}, kChannelBufferSize - 12,
+        std::size_t{3}, kChannelBufferSize - 2, std::size_t{1},
+        kChannelBufferSize - 1, kChannelBufferSize - 2, std::size_t{7}}) {
+    std::string line(length, static_cast<char>('a' + length % 26));
+    if (char* room = OutputLineRoom(line.size())) {
+      std::copy(line.begin(), line.end(), room);
+    } else {
+      WriteLine(Channel::kOutput, line);
+    }
+    WriteLine(Channel::kOutput, "w");
+    want += line + "\r\nw\r\n";
+  }
+  EXPECT_EQ(OutputLineRoom(kChannelBufferSize - 1), nullptr);
+  CloseChannels();
+  EXPECT_EQ(ReadFile(dir_.File("out.txt")), want);
 }
 
 TEST_F(ChannelsTest, CreateOutputTruncatesAnExistingFile) {

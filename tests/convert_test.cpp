@@ -5,7 +5,10 @@
 #include <random>
 #include <string>
 
+#include "general/channels.h"
 #include "general/fields.h"
+#include "general/records.h"
+#include "tests/test_util.h"
 
 namespace {
 
@@ -278,4 +281,32 @@ TEST(WaypointToRecordLine, FoldsValuesOfAnyLengthAndByte) {
                   "|" + FoldName(nombre2) +
                   "|N 01~00.000|E002~00.000|ALT  //|L");
   }
+}
+
+// Records are written straight into the output buffer, and one longer than
+// the buffer is written whole all the same, in its place.
+TEST(ConvertWaypoints, WritesEveryRecordInOrderWhateverItsLength) {
+  const std::string kLabel(3 * kChannelBufferSize, 'L');
+  const std::string kLines[] = {
+      "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ES|MADRID|"
+      "BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,",
+      "-1,BIG,40.5,-3.5,,70,1,4,65535,8388736," + kLabel +
+          "|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+      "-1,NOPE,40.5,-3.5,,70,1,4,65535,8388736,plain,0,0,0,-777",
+      "-1,IJCML,34.153200,94.264283,,70,1,4,65535,8388736,IJCML|I*|MX|,0,0,"
+      "0,-777,6,0,17,0,10.0,2,,,",
+  };
+  TempDir dir;
+  std::string input;
+  std::string want = "// " + std::string(kBanner) + "\r\n\r\n";
+  for (const std::string& line : kLines) {
+    input += line + "\r\n";
+    std::string record = WaypointToRecordLine(line, ' ');
+    if (!record.empty()) want += record + "\r\n";
+  }
+  ASSERT_GT(want.size(), 3 * kChannelBufferSize);
+  WriteFile(dir.File("in.wpt"), input);
+  ConvertWaypoints(dir.File("in.wpt"), dir.File("out.txt"), " ");
+  EXPECT_EQ(ReadFile(dir.File("out.txt")), want);
+  ResetChannels();
 }
