@@ -20,54 +20,59 @@ constexpr std::string_view kLetterMarkTail = "*|||||||";
 
 constexpr std::string_view kMarkingLetters = "ANVI";
 
-void AppendRecordDescription(Kind kind, const Fields& f, std::string_view line,
-                             std::string& out, TextCommas commas) {
+// Sets the description's label and values of a record of `kind`, `line`
+// cut into `f`, in `parts`.
+void SetDescriptionParts(Kind kind, const Fields& f, std::string_view line,
+                         WaypointParts& parts) {
   switch (kind) {
     case Kind::kApt:
     case Kind::kVor:
-      AppendDescription(
-          kind, RecordLabel(line, f.at(5)),
-          {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10), f.at(11)}, out,
-          commas);
+      parts.label = RecordLabel(line, f.at(5));
+      parts.values = {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10), f.at(11)};
+      parts.value_count = 6;
       return;
     case Kind::kNdb:
-      AppendDescription(kind, RecordLabel(line, f.at(5)),
-                        {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10)}, out,
-                        commas);
+      parts.label = RecordLabel(line, f.at(5));
+      parts.values = {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10)};
+      parts.value_count = 5;
       return;
     case Kind::kInt:
-      AppendDescription(kind, RecordLabel(line, f.at(3)), {f.at(4)}, out,
-                        commas);
+      parts.label = RecordLabel(line, f.at(3));
+      parts.values = {f.at(4)};
+      parts.value_count = 1;
       return;
   }
 }
 
 std::string BuildDescription(Kind kind, std::string_view line) {
+  WaypointParts parts;
+  SetDescriptionParts(kind, Fields(line, '|'), line, parts);
   std::string out;
-  AppendRecordDescription(kind, Fields(line, '|'), line, out,
-                          TextCommas::kMaybe);
+  AppendDescription(kind, parts.label, parts.Values(), out);
   return out;
 }
 
-void AppendWaypointFor(std::string_view line, unsigned markers,
-                       std::string& out) {
-  out.clear();
-  if (!(markers & kConvertibleBits)) return;
-  Fields f(line, '|');
-  std::optional<Kind> kind = KindNamed(f.at(2));
-  bool is_int = kind == Kind::kInt;
-  // Every text of the waypoint line is a part of the record line: one
-  // search of the line, which rarely holds a comma, settles them all.
-  TextCommas commas = line.find(',') == std::string_view::npos
-                          ? TextCommas::kNone
-                          : TextCommas::kMaybe;
-  AppendWaypointStart(f.at(3), f.at(is_int ? 5 : 7), f.at(is_int ? 6 : 8), out,
-                      commas);
-  if (kind) {
-    out += KindBlock(*kind);
-    AppendRecordDescription(*kind, f, line, out, commas);
-  }
-  AppendWaypointEnd(kind == Kind::kApt ? f.at(9) : kNoAltitude, out, commas);
+// The parts of the waypoint line of record `line`, cut into `f`: the
+// coordinates are written into the two rooms.
+WaypointParts PartsOf(std::string_view line, const Fields& f,
+                      CoordinateText& latitude_room,
+                      CoordinateText& longitude_room) {
+  WaypointParts parts;
+  parts.kind = KindNamed(f.at(2));
+  bool is_int = parts.kind == Kind::kInt;
+  parts.name = f.at(3);
+  parts.latitude = DmmToLat(f.at(is_int ? 5 : 7), latitude_room);
+  parts.longitude = DmmToLon(f.at(is_int ? 6 : 8), longitude_room);
+  if (parts.kind) SetDescriptionParts(*parts.kind, f, line, parts);
+  parts.altitude = parts.kind == Kind::kApt ? f.at(9) : kNoAltitude;
+  return parts;
+}
+
+// Every text of the waypoint line is a part of the record line: one search
+// of the line, which rarely holds a comma, settles them all.
+TextCommas CommasOf(std::string_view line) {
+  return line.find(',') == std::string_view::npos ? TextCommas::kNone
+                                                  : TextCommas::kMaybe;
 }
 
 // The kind whose record a description yields: the last of the APT, VOR,
@@ -137,7 +142,13 @@ char* PutFolded(std::string_view text, char* to) {
 }  // namespace
 
 void RecordToWaypointLine(std::string_view line, std::string& out) {
-  AppendWaypointFor(line, RecordMarkers(line), out);
+  out.clear();
+  if (!IsConvertibleRecord(line)) return;
+  Fields f(line, '|');
+  CoordinateText latitude_room;
+  CoordinateText longitude_room;
+  AppendWaypointLine(PartsOf(line, f, latitude_room, longitude_room), out,
+                     CommasOf(line));
 }
 
 std::string RecordToWaypointLine(std::string_view line) {
@@ -170,8 +181,25 @@ void ConvertRecords(std::string_view input, std::string_view output) {
       if (!SideFileCreated()) CreateSideFile(kSideFileName);
       WriteLine(Channel::kSideFile, read.line);
     }
-    AppendWaypointFor(read.line, markers, waypoint);
-    if (!waypoint.empty()) WriteLine(Channel::kOutput, waypoint);
+    if (markers & kConvertibleBits) {
+      // The waypoint line, as RecordToWaypointLine builds it, goes straight
+      // into the output buffer when it holds no comma and fits there.
+      Fields f(read.line, '|');
+      CoordinateText latitude_room;
+      CoordinateText longitude_room;
+      WaypointParts parts = PartsOf(read.line, f, latitude_room, longitude_room);
+      TextCommas commas = CommasOf(read.line);
+      char* room = commas == TextCommas::kNone
+                       ? OutputLineRoom(WaypointLineLength(parts))
+                       : nullptr;
+      if (room != nullptr) {
+        PutWaypointLine(parts, room);
+      } else {
+        waypoint.clear();
+        AppendWaypointLine(parts, waypoint, commas);
+        WriteLine(Channel::kOutput, waypoint);
+      }
+    }
     if (read.at_end) break;
   }
   CloseChannels();

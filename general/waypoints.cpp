@@ -1,9 +1,9 @@
 #include "general/waypoints.h"
 
 #include <cstring>
+#include <span>
 
 #include "general/channels.h"
-#include "general/coords.h"
 #include "general/fields.h"
 
 namespace {
@@ -51,6 +51,38 @@ constexpr std::string_view kWaypointEndAfter = ",6,0,17,0,10.0,2,,,";
 
 // Every kind mark has this many bytes.
 constexpr std::size_t kKindMarkSize = kAptKindMark.size();
+
+// A description as it is written: its label, shortened from its end while
+// the whole would pass kMaxDescription, and the whole length.
+struct DescriptionShape {
+  std::string_view label;
+  std::size_t length;
+};
+
+DescriptionShape ShapeDescription(Kind kind, std::string_view label,
+                                  std::span<const std::string_view> values) {
+  std::size_t marked = KindMark(kind).size();
+  for (std::string_view value : values) marked += value.size() + 1;
+  if (label.size() + marked > kMaxDescription) {
+    label = label.substr(0, marked < kMaxDescription ? kMaxDescription - marked
+                                                     : 0);
+  }
+  return {label, label.size() + marked};
+}
+
+// Writes the description of `shape` at `p`, for texts that hold no ",";
+// returns the byte after it.
+char* PutDescription(Kind kind, const DescriptionShape& shape,
+                     std::span<const std::string_view> values, char* p) {
+  p = CopyText(shape.label, p);
+  std::memcpy(p, KindMark(kind).data(), kKindMarkSize);
+  p += kKindMarkSize;
+  for (std::string_view value : values) {
+    p = CopyText(value, p);
+    *p++ = '|';
+  }
+  return p;
+}
 
 }  // namespace
 
@@ -101,30 +133,17 @@ void AppendWaypointText(std::string_view text, std::string& out) {
 }
 
 void AppendDescription(Kind kind, std::string_view label,
-                       std::initializer_list<std::string_view> values,
+                       std::span<const std::string_view> values,
                        std::string& out, TextCommas commas) {
-  std::size_t marked = KindMark(kind).size();
-  for (std::string_view value : values) marked += value.size() + 1;
-  if (label.size() + marked > kMaxDescription) {
-    label = label.substr(0, marked < kMaxDescription ? kMaxDescription - marked
-                                                     : 0);
-  }
+  DescriptionShape shape = ShapeDescription(kind, label, values);
   if (commas == TextCommas::kNone) {
-    // The whole description in one resize of `out` and inline copies,
-    // rather than one append, with its capacity check, per text.
+    // The whole description in one resize of `out` and inline copies.
     std::size_t start = out.size();
-    out.resize(start + label.size() + marked);
-    char* p = out.data() + start;
-    p = CopyText(label, p);
-    std::memcpy(p, KindMark(kind).data(), kKindMarkSize);
-    p += kKindMarkSize;
-    for (std::string_view value : values) {
-      p = CopyText(value, p);
-      *p++ = '|';
-    }
+    out.resize(start + shape.length);
+    PutDescription(kind, shape, values, out.data() + start);
     return;
   }
-  AppendText(label, commas, out);
+  AppendText(shape.label, commas, out);
   out += KindMark(kind);
   for (std::string_view value : values) {
     AppendText(value, commas, out);
@@ -132,48 +151,65 @@ void AppendDescription(Kind kind, std::string_view label,
   }
 }
 
-void AppendWaypointStart(std::string_view name, std::string_view latitude_dmm,
-                         std::string_view longitude_dmm, std::string& out,
-                         TextCommas commas) {
-  CoordinateText latitude_room;
-  CoordinateText longitude_room;
-  std::string_view latitude = DmmToLat(latitude_dmm, latitude_room);
-  std::string_view longitude = DmmToLon(longitude_dmm, longitude_room);
+void AppendDescription(Kind kind, std::string_view label,
+                       std::initializer_list<std::string_view> values,
+                       std::string& out, TextCommas commas) {
+  AppendDescription(kind, label, std::span(values.begin(), values.size()), out,
+                    commas);
+}
+
+std::size_t WaypointLineLength(const WaypointParts& parts) {
+  std::size_t length = kWaypointLineStart.size() + parts.name.size() + 1 +
+                       parts.latitude.size() + 1 + parts.longitude.size() +
+                       kWaypointEndBefore.size() + parts.altitude.size() +
+                       kWaypointEndAfter.size();
+  if (parts.kind) {
+    length += KindBlock(*parts.kind).size() +
+              ShapeDescription(*parts.kind, parts.label, parts.Values()).length;
+  }
+  return length;
+}
+
+void PutWaypointLine(const WaypointParts& parts, char* p) {
+  p = CopyText(kWaypointLineStart, p);
+  p = CopyText(parts.name, p);
+  *p++ = ',';
+  p = CopyText(parts.latitude, p);
+  *p++ = ',';
+  p = CopyText(parts.longitude, p);
+  if (parts.kind) {
+    p = CopyText(KindBlock(*parts.kind), p);
+    p = PutDescription(*parts.kind,
+                       ShapeDescription(*parts.kind, parts.label, parts.Values()),
+                       parts.Values(), p);
+  }
+  p = CopyText(kWaypointEndBefore, p);
+  p = CopyText(parts.altitude, p);
+  CopyText(kWaypointEndAfter, p);
+}
+
+void AppendWaypointLine(const WaypointParts& parts, std::string& out,
+                        TextCommas commas) {
   if (commas == TextCommas::kNone) {
     // One resize of `out` and inline copies, rather than one append, with
     // its capacity check, per text.
     std::size_t start = out.size();
-    out.resize(start + kWaypointLineStart.size() + name.size() + 1 +
-               latitude.size() + 1 + longitude.size());
-    char* p = CopyText(kWaypointLineStart, out.data() + start);
-    p = CopyText(name, p);
-    *p++ = ',';
-    p = CopyText(latitude, p);
-    *p++ = ',';
-    CopyText(longitude, p);
+    out.resize(start + WaypointLineLength(parts));
+    PutWaypointLine(parts, out.data() + start);
     return;
   }
   out += kWaypointLineStart;
-  AppendText(name, commas, out);
+  AppendText(parts.name, commas, out);
   out += ',';
-  out += latitude;
+  out += parts.latitude;
   out += ',';
-  out += longitude;
-}
-
-void AppendWaypointEnd(std::string_view altitude, std::string& out,
-                       TextCommas commas) {
-  if (commas == TextCommas::kNone) {
-    std::size_t start = out.size();
-    out.resize(start + kWaypointEndBefore.size() + altitude.size() +
-               kWaypointEndAfter.size());
-    char* p = CopyText(kWaypointEndBefore, out.data() + start);
-    p = CopyText(altitude, p);
-    CopyText(kWaypointEndAfter, p);
-    return;
+  out += parts.longitude;
+  if (parts.kind) {
+    out += KindBlock(*parts.kind);
+    AppendDescription(*parts.kind, parts.label, parts.Values(), out, commas);
   }
   out += kWaypointEndBefore;
-  AppendText(altitude, commas, out);
+  AppendText(parts.altitude, commas, out);
   out += kWaypointEndAfter;
 }
 

@@ -5,8 +5,12 @@
 #ifndef GENERAL_WAYPOINTS_H_
 #define GENERAL_WAYPOINTS_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,22 +59,47 @@ enum class TextCommas { kMaybe, kNone };
 // would pass kMaxDescription, then the kind mark and each of `values`
 // followed by "|". Texts are written as AppendWaypointText writes them.
 void AppendDescription(Kind kind, std::string_view label,
+                       std::span<const std::string_view> values,
+                       std::string& out,
+                       TextCommas commas = TextCommas::kMaybe);
+void AppendDescription(Kind kind, std::string_view label,
                        std::initializer_list<std::string_view> values,
                        std::string& out,
                        TextCommas commas = TextCommas::kMaybe);
 
-// Appends the start of a waypoint line: "-1", the name (as
-// AppendWaypointText writes it), then the latitude and longitude in decimal
-// degrees from their DMM text.
-void AppendWaypointStart(std::string_view name, std::string_view latitude_dmm,
-                         std::string_view longitude_dmm, std::string& out,
-                         TextCommas commas = TextCommas::kMaybe);
+// The texts of one waypoint line of a record, in order.
+struct WaypointParts {
+  std::string_view name;
+  // Decimal degrees, as they are written.
+  std::string_view latitude;
+  std::string_view longitude;
+  // Without a kind, the line has no kind block and no description.
+  std::optional<Kind> kind;
+  // The description's label, before shortening, and its values.
+  std::string_view label;
+  std::array<std::string_view, 6> values;
+  std::size_t value_count = 0;
+  // Field 15.
+  std::string_view altitude;
 
-// Appends the end of a waypoint line from the comma after the description:
-// "0,0,0", the altitude (as AppendWaypointText writes it) and the fixed
-// fields 16 to 24.
-void AppendWaypointEnd(std::string_view altitude, std::string& out,
-                       TextCommas commas = TextCommas::kMaybe);
+  std::span<const std::string_view> Values() const {
+    return std::span(values.data(), value_count);
+  }
+};
+
+// Appends the waypoint line of `parts`: "-1", the name, the latitude and
+// the longitude; with a kind, its kind block and the description as
+// AppendDescription writes it; then "0,0,0", the altitude and the fixed
+// fields 16 to 24. The name, the description's texts and the altitude are
+// written as AppendWaypointText writes them.
+void AppendWaypointLine(const WaypointParts& parts, std::string& out,
+                        TextCommas commas = TextCommas::kMaybe);
+
+// The length of the waypoint line of `parts` for texts that hold no ",",
+// and the line itself, written at `to` as AppendWaypointLine appends it
+// with TextCommas::kNone.
+std::size_t WaypointLineLength(const WaypointParts& parts);
+void PutWaypointLine(const WaypointParts& parts, char* to);
 
 // The values that a description holds by field (split at "|"): 1 label,
 // 3 PAIS, 4 NOMBRE1, 5 NOMBRE2, 6 ALT or FRECU, 7 field 10, 8 field 11.

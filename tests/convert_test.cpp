@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 
 #include "general/channels.h"
 #include "general/fields.h"
 #include "general/records.h"
+#include "general/waypoints.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -308,5 +310,38 @@ TEST(ConvertWaypoints, WritesEveryRecordInOrderWhateverItsLength) {
   WriteFile(dir.File("in.wpt"), input);
   ConvertWaypoints(dir.File("in.wpt"), dir.File("out.txt"), " ");
   EXPECT_EQ(ReadFile(dir.File("out.txt")), want);
+  ResetChannels();
+}
+
+// Waypoint lines are written straight into the output buffer, and one
+// longer than the buffer, or with a comma, is written whole all the same,
+// in its place.
+TEST(ConvertRecords, WritesEveryWaypointInOrderWhateverItsLength) {
+  const std::string kName(3 * kChannelBufferSize, 'N');
+  const std::string kLines[] = {
+      "ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+      "ADD|INT|" + kName + "|ES|N 40~28.300|W003~33.650",
+      "ADD|FRQ|LEMD|TWR|118.150",
+      "ADD|VOR|MAD|ES|MADRID, CENTRO|X|N 40~28.300|W003~33.650|116.10",
+      "// ADD|NDB|in a comment",
+      "ADD|NDB|TKA|AR|PARIS|COINTRIN|S 23~24.166|E077~05.432|441",
+  };
+  TempDir dir;
+  std::string input;
+  std::string want;
+  for (std::string_view line : kWaypointHeader) want += std::string(line) + "\r\n";
+  for (const std::string& line : kLines) {
+    input += line + "\r\n";
+    std::string waypoint = RecordToWaypointLine(line);
+    if (!waypoint.empty()) want += waypoint + "\r\n";
+  }
+  ASSERT_GT(want.size(), 3 * kChannelBufferSize);
+  WriteFile(dir.File("in.txt"), input);
+  std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.File(""));
+  ConvertRecords("in.txt", "out.wpt");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(ReadFile(dir.File("out.wpt")), want);
+  EXPECT_EQ(ReadFile(dir.File("Resto.TXT")), kLines[2] + "\r\n");
   ResetChannels();
 }

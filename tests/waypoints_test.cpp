@@ -114,3 +114,53 @@ TEST(HasCoordinatePair, TestsFieldsThreeAndFourStrictly) {
     EXPECT_EQ(HasCoordinatePair(c.line), c.want);
   }
 }
+
+// A waypoint line is the same whichever way it is built: one resize, into
+// a buffer of its computed length, or text by text with the commas looked
+// for, as long as its texts hold none.
+TEST(AppendWaypointLine, BuildsTheSameLineEveryWay) {
+  const std::string kLong(150, 'L');
+  WaypointParts apt;
+  apt.name = "LEMD";
+  apt.latitude = "40.471667";
+  apt.longitude = "-3.560833";
+  apt.kind = Kind::kApt;
+  apt.label = "MADRID";
+  apt.values = {"ES", "MADRID", "BARAJAS", "1998", "", ""};
+  apt.value_count = 6;
+  apt.altitude = "1998";
+  WaypointParts intersection = apt;
+  intersection.kind = Kind::kInt;
+  intersection.label = kLong;  // shortened
+  intersection.values = {"ES"};
+  intersection.value_count = 1;
+  intersection.altitude = kNoAltitude;
+  WaypointParts kindless = apt;
+  kindless.kind.reset();
+  kindless.altitude = kNoAltitude;
+  WaypointParts empty;
+  empty.kind = Kind::kNdb;
+  empty.value_count = 5;
+
+  EXPECT_EQ([&] {
+    std::string out;
+    AppendWaypointLine(apt, out);
+    return out;
+  }(),
+            "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ES|MADRID|"
+            "BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,");
+  for (const WaypointParts& parts : {apt, intersection, kindless, empty}) {
+    std::string by_texts = "x";
+    AppendWaypointLine(parts, by_texts, TextCommas::kMaybe);
+    std::string at_once = "x";
+    AppendWaypointLine(parts, at_once, TextCommas::kNone);
+    std::string put(WaypointLineLength(parts), '\0');
+    PutWaypointLine(parts, put.data());
+    SCOPED_TRACE(by_texts);
+    EXPECT_EQ(at_once, by_texts);
+    EXPECT_EQ("x" + put, by_texts);
+    if (parts.kind) {
+      EXPECT_EQ(Fields(by_texts.substr(1), ',').at(15), parts.altitude);
+    }
+  }
+}
