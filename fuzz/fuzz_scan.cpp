@@ -1,0 +1,81 @@
+// Scans any bytes as an input file and checks the direction found against
+// a plain reading of the same bytes line by line.
+//
+// The first byte chooses a first line, a record or a coordinate pair, so
+// that the rest is read the quick way, in blocks, and a run of filler bytes
+// after it, so that markers, commas and line ends also meet the edge of the
+// channel's read buffer.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/run.h"
+#include "fuzz/fuzz_check.h"
+#include "general/channels.h"
+#include "general/fields.h"
+#include "general/waypoints.h"
+
+namespace {
+
+// The direction that reading `bytes` line by line gives: cut at the first
+// Ctrl-Z, split at each CR with the LF right after it.
+Direction ReferenceDirection(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  bool records = false;
+  bool coordinates = false;
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t cr = bytes.find('\r', pos);
+    std::string_view line = bytes.substr(pos, cr - pos);
+    records = records || IsConvertibleRecord(line);
+    coordinates = coordinates || HasCoordinatePair(line);
+    if (cr == std::string_view::npos) break;
+    pos = cr + 1;
+    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+  }
+  if (records && coordinates) return Direction::Ambiguous;
+  if (coordinates) return Direction::WaypointsToRecords;
+  if (records) return Direction::RecordsToWaypoints;
+  return Direction::NoConversion;
+}
+
+// Puts in `bytes` what goes in front of the fuzzed bytes, by `choice`.
+void PutStart(std::uint8_t choice, std::string& bytes) {
+  static constexpr std::string_view kFirstLines[] = {
+      "", "ADD|APT|LEMD|ES\r\n", "-1,X,40.5,-3.7,\r\n", "ADD|VOR|\r"};
+  bytes.assign(kFirstLines[choice & 3]);
+  if ((choice & 4) == 0) return;
+  // Filler that ends within 124 bytes either side of the buffer edge.
+  std::size_t length = kChannelBufferSize - 124 + (choice >> 3) * 8;
+  bytes.append(length - bytes.size(), 'a');
+}
+
+int MemoryFile() {
+  static int fd = memfd_create("corvane-fuzz-scan", 0);
+  FUZZ_CHECK(fd >= 0);
+  return fd;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size == 0) return 0;
+  static std::string bytes;
+  PutStart(data[0], bytes);
+  bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  int fd = MemoryFile();
+  FUZZ_CHECK(ftruncate(fd, 0) == 0);
+  FUZZ_CHECK(pwrite(fd, bytes.data(), bytes.size(), 0) ==
+             static_cast<ssize_t>(bytes.size()));
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+
+  ResetChannels();
+  FUZZ_CHECK(ScanDirection(name) == ReferenceDirection(bytes));
+  return 0;
+}
