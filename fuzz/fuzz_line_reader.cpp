@@ -4,9 +4,6 @@
 // The first byte chooses a run of filler bytes put in front of the rest, so
 // that line ends, Ctrl-Z and long lines also meet the edge of the channel's
 // read buffer.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_file.h"
 #include "general/channels.h"
 
 namespace {
@@ -58,13 +56,6 @@ void PutFiller(std::uint8_t choice, std::string& bytes) {
   bytes.append(tail, kTails[(choice >> 3) & 3]);
 }
 
-// One memory file for the whole run, named through /proc.
-int MemoryFile() {
-  static int fd = memfd_create("corvane-fuzz-input", 0);
-  FUZZ_CHECK(fd >= 0);
-  return fd;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -78,11 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   PutFiller(data[0], bytes);
   bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  int fd = MemoryFile();
-  FUZZ_CHECK(ftruncate(fd, 0) == 0);
-  FUZZ_CHECK(pwrite(fd, bytes.data(), bytes.size(), 0) ==
-             static_cast<ssize_t>(bytes.size()));
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  const std::string name = MemoryFileOf(bytes);
 
   ReferenceLines(bytes, want);
   ResetChannels();

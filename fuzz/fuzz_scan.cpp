@@ -5,9 +5,6 @@
 // that the rest is read the quick way, in blocks, and a run of filler bytes
 // after it, so that markers, commas and line ends also meet the edge of the
 // channel's read buffer.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +12,7 @@
 
 #include "app/run.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_file.h"
 #include "general/channels.h"
 #include "general/fields.h"
 #include "general/waypoints.h"
@@ -54,12 +52,6 @@ void PutStart(std::uint8_t choice, std::string& bytes) {
   bytes.append(length - bytes.size(), 'a');
 }
 
-int MemoryFile() {
-  static int fd = memfd_create("corvane-fuzz-scan", 0);
-  FUZZ_CHECK(fd >= 0);
-  return fd;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -69,11 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   PutStart(data[0], bytes);
   bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  int fd = MemoryFile();
-  FUZZ_CHECK(ftruncate(fd, 0) == 0);
-  FUZZ_CHECK(pwrite(fd, bytes.data(), bytes.size(), 0) ==
-             static_cast<ssize_t>(bytes.size()));
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  const std::string name = MemoryFileOf(bytes);
 
   ResetChannels();
   FUZZ_CHECK(ScanDirection(name) == ReferenceDirection(bytes));
