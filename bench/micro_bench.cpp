@@ -166,30 +166,30 @@ void BM_AppendFixed(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendFixed);
 
-// One of the four coordinate conversions, appending to a reused buffer as a
+// One of the four coordinate conversions, written into a reused room as a
 // conversion pass does.
-template <void (*Convert)(std::string_view, std::string&), std::size_t N>
+template <std::string_view (*Convert)(std::string_view, CoordinateText&),
+          std::size_t N>
 void RunConversion(benchmark::State& state, const std::string_view (&inputs)[N]) {
-  std::string out;
+  CoordinateText room;
   std::size_t i = 0;
   for (auto _ : state) {
-    out.clear();
-    Convert(inputs[i++ % N], out);
+    std::string_view out = Convert(inputs[i++ % N], room);
     benchmark::DoNotOptimize(out.data());
   }
 }
 
 void BM_LatToDmm(benchmark::State& state) {
-  RunConversion<AppendLatToDmm>(state, kLatitudes);
+  RunConversion<LatToDmm>(state, kLatitudes);
 }
 void BM_LonToDmm(benchmark::State& state) {
-  RunConversion<AppendLonToDmm>(state, kLongitudes);
+  RunConversion<LonToDmm>(state, kLongitudes);
 }
 void BM_DmmToLat(benchmark::State& state) {
-  RunConversion<AppendDmmToLat>(state, kLatitudeDmms);
+  RunConversion<DmmToLat>(state, kLatitudeDmms);
 }
 void BM_DmmToLon(benchmark::State& state) {
-  RunConversion<AppendDmmToLon>(state, kLongitudeDmms);
+  RunConversion<DmmToLon>(state, kLongitudeDmms);
 }
 BENCHMARK(BM_LatToDmm);
 BENCHMARK(BM_LonToDmm);

@@ -535,46 +535,22 @@ std::string_view DmmToLon(std::string_view dmm, CoordinateText& room) {
   return PutDegrees<3>(dmm, 1, 'W', room);
 }
 
-void AppendLatToDmm(std::string_view degrees, std::string& out) {
-  CoordinateText room;
-  out += LatToDmm(degrees, room);
-}
-
-void AppendLonToDmm(std::string_view degrees, std::string& out) {
-  CoordinateText room;
-  out += LonToDmm(degrees, room);
-}
-
-void AppendDmmToLat(std::string_view dmm, std::string& out) {
-  CoordinateText room;
-  out += DmmToLat(dmm, room);
-}
-
-void AppendDmmToLon(std::string_view dmm, std::string& out) {
-  CoordinateText room;
-  out += DmmToLon(dmm, room);
-}
-
 std::string LatToDmm(std::string_view degrees) {
-  std::string out;
-  AppendLatToDmm(degrees, out);
-  return out;
+  CoordinateText room;
+  return std::string(LatToDmm(degrees, room));
 }
 
 std::string LonToDmm(std::string_view degrees) {
-  std::string out;
-  AppendLonToDmm(degrees, out);
-  return out;
+  CoordinateText room;
+  return std::string(LonToDmm(degrees, room));
 }
 
 std::string DmmToLat(std::string_view dmm) {
-  std::string out;
-  AppendDmmToLat(dmm, out);
-  return out;
+  CoordinateText room;
+  return std::string(DmmToLat(dmm, room));
 }
 
 std::string DmmToLon(std::string_view dmm) {
-  std::string out;
-  AppendDmmToLon(dmm, out);
-  return out;
+  CoordinateText room;
+  return std::string(DmmToLon(dmm, room));
 }

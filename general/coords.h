@@ -54,12 +54,6 @@ std::string_view LonToDmm(std::string_view degrees, CoordinateText& room);
 std::string_view DmmToLat(std::string_view dmm, CoordinateText& room);
 std::string_view DmmToLon(std::string_view dmm, CoordinateText& room);
 
-// The same four conversions, appending to `out` instead of returning.
-void AppendLatToDmm(std::string_view degrees, std::string& out);
-void AppendLonToDmm(std::string_view degrees, std::string& out);
-void AppendDmmToLat(std::string_view dmm, std::string& out);
-void AppendDmmToLon(std::string_view dmm, std::string& out);
-
 // FormatFixed, appending to `out`.
 void AppendFixed(double value, int decimals, std::string& out);
 
