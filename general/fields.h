@@ -44,8 +44,9 @@ inline char* CopyText(std::string_view text, char* to) {
 std::string_view FieldAt(std::string_view line, char separator, int n);
 
 // The first fields of one line, found in a single pass. `at(n)` equals
-// FieldAt(line, separator, n) for every n; fields past kMaxFields read empty,
-// so callers only ask for fields up to kMaxFields. Views point into the line.
+// FieldAt(line, separator, n) for every n up to the fields kept; fields past
+// them read empty, so callers only ask for fields up to those they want.
+// Views point into the line.
 class Fields {
  public:
   static constexpr int kMaxFields = 15;
