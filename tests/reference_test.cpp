@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/sequence.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -21,29 +22,6 @@ std::uint64_t Checksum(std::string_view bytes) {
   }
   return hash;
 }
-
-// A small fixed pseudo-random sequence (SplitMix64), the same everywhere.
-class Sequence {
- public:
-  explicit Sequence(std::uint64_t seed) : state_(seed) {}
-
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15u);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-  }
-  // A number in 0..n-1.
-  int Below(int n) { return static_cast<int>(Next() % static_cast<unsigned>(n)); }
-  bool OneIn(int n) { return Below(n) == 0; }
-  template <typename T, std::size_t N>
-  const T& Pick(const T (&items)[N]) {
-    return items[Below(static_cast<int>(N))];
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 std::string Digits(Sequence& s, int count) {
   std::string text;
