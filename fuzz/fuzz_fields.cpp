@@ -1,6 +1,8 @@
 // Checks the field and folding primitives on any line: FieldAt and Fields
 // agree, TrimBlanks cuts only blanks, FoldName and UpperAscii keep the
-// length and are stable, and the marker tests agree with RecordMarkers.
+// length and are stable, the marker tests agree with RecordMarkers, and the
+// one-pass cuts of record and waypoint lines agree with the separate
+// functions.
 //
 // The first byte chooses the separator: "|", "," or the byte itself.
 #include <cstddef>
@@ -127,6 +129,27 @@ void CheckMarkers(std::string_view line) {
   }
 }
 
+// The one-pass cuts of a record line and of a waypoint line give what the
+// separate functions give.
+void CheckCuts(std::string_view line) {
+  auto same_fields = [](const Fields& a, const Fields& b) {
+    for (int n = -1; n <= Fields::kMaxFields + 1; ++n) {
+      FUZZ_CHECK(a.at(n) == b.at(n));
+      FUZZ_CHECK(a.at(n).empty() || a.at(n).data() == b.at(n).data());
+    }
+  };
+  RecordLineCut record = CutRecordLine(line);
+  same_fields(record.fields, Fields(line, '|'));
+  FUZZ_CHECK(record.markers == RecordMarkers(line));
+  FUZZ_CHECK(record.trailer_mark == line.find("//|"));
+  FUZZ_CHECK(record.has_comma == (line.find(',') != std::string_view::npos));
+  WaypointLineCut waypoint = CutWaypointLine(line);
+  Fields fields(line, ',', 11);
+  same_fields(waypoint.fields, fields);
+  same_fields(waypoint.description_fields, Fields(fields.at(11), '|', 8));
+  FUZZ_CHECK(waypoint.kind_marks == KindMarks(fields.at(11)));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -138,5 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckTrim(line);
   CheckFolding(line);
   CheckMarkers(line);
+  CheckCuts(line);
   return 0;
 }

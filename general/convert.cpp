@@ -21,23 +21,23 @@ constexpr std::string_view kLetterMarkTail = "*|||||||";
 constexpr std::string_view kMarkingLetters = "ANVI";
 
 // Sets the description's label and values of a record of `kind`, `line`
-// cut into `f`, in `parts`.
+// cut into `f`, with its first "//|" at `trailer_mark`, in `parts`.
 void SetDescriptionParts(Kind kind, const Fields& f, std::string_view line,
-                         WaypointParts& parts) {
+                         std::size_t trailer_mark, WaypointParts& parts) {
   switch (kind) {
     case Kind::kApt:
     case Kind::kVor:
-      parts.label = RecordLabel(line, f.at(5));
+      parts.label = RecordLabel(line, trailer_mark, f.at(5));
       parts.values = {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10), f.at(11)};
       parts.value_count = 6;
       return;
     case Kind::kNdb:
-      parts.label = RecordLabel(line, f.at(5));
+      parts.label = RecordLabel(line, trailer_mark, f.at(5));
       parts.values = {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10)};
       parts.value_count = 5;
       return;
     case Kind::kInt:
-      parts.label = RecordLabel(line, f.at(3));
+      parts.label = RecordLabel(line, trailer_mark, f.at(3));
       parts.values = {f.at(4)};
       parts.value_count = 1;
       return;
@@ -46,39 +46,41 @@ void SetDescriptionParts(Kind kind, const Fields& f, std::string_view line,
 
 std::string BuildDescription(Kind kind, std::string_view line) {
   WaypointParts parts;
-  SetDescriptionParts(kind, Fields(line, '|'), line, parts);
+  SetDescriptionParts(kind, Fields(line, '|'), line, line.find(kTrailerMark),
+                      parts);
   std::string out;
   AppendDescription(kind, parts.label, parts.Values(), out);
   return out;
 }
 
-// The parts of the waypoint line of record `line`, cut into `f`: the
+// The parts of the waypoint line of record `line`, cut into `cut`: the
 // coordinates are written into the two rooms.
-WaypointParts PartsOf(std::string_view line, const Fields& f,
+WaypointParts PartsOf(std::string_view line, const RecordLineCut& cut,
                       CoordinateText& latitude_room,
                       CoordinateText& longitude_room) {
+  const Fields& f = cut.fields;
   WaypointParts parts;
   parts.kind = KindNamed(f.at(2));
   bool is_int = parts.kind == Kind::kInt;
   parts.name = f.at(3);
   parts.latitude = DmmToLat(f.at(is_int ? 5 : 7), latitude_room);
   parts.longitude = DmmToLon(f.at(is_int ? 6 : 8), longitude_room);
-  if (parts.kind) SetDescriptionParts(*parts.kind, f, line, parts);
+  if (parts.kind) {
+    SetDescriptionParts(*parts.kind, f, line, cut.trailer_mark, parts);
+  }
   parts.altitude = parts.kind == Kind::kApt ? f.at(9) : kNoAltitude;
   return parts;
 }
 
-// Every text of the waypoint line is a part of the record line: one search
-// of the line, which rarely holds a comma, settles them all.
-TextCommas CommasOf(std::string_view line) {
-  return line.find(',') == std::string_view::npos ? TextCommas::kNone
-                                                  : TextCommas::kMaybe;
+// Every text of the waypoint line is a part of the record line: whether
+// the line, which rarely holds a comma, has one settles them all.
+TextCommas CommasOf(const RecordLineCut& cut) {
+  return cut.has_comma ? TextCommas::kMaybe : TextCommas::kNone;
 }
 
-// The kind whose record a description yields: the last of the APT, VOR,
-// NDB and INT marks that it holds.
-std::optional<Kind> MarkedKind(std::string_view description) {
-  unsigned marks = KindMarks(description);
+// The kind whose record a description with the kind marks `marks` yields:
+// the last of the APT, VOR, NDB and INT marks that it holds.
+std::optional<Kind> MarkedKind(unsigned marks) {
   if (marks & kIntBit) return Kind::kInt;
   if (marks & kNdbBit) return Kind::kNdb;
   if (marks & kVorBit) return Kind::kVor;
@@ -143,12 +145,12 @@ char* PutFolded(std::string_view text, char* to) {
 
 void RecordToWaypointLine(std::string_view line, std::string& out) {
   out.clear();
-  if (!IsConvertibleRecord(line)) return;
-  Fields f(line, '|');
+  RecordLineCut cut = CutRecordLine(line);
+  if (!(cut.markers & kConvertibleBits)) return;
   CoordinateText latitude_room;
   CoordinateText longitude_room;
-  AppendWaypointLine(PartsOf(line, f, latitude_room, longitude_room), out,
-                     CommasOf(line));
+  AppendWaypointLine(PartsOf(line, cut, latitude_room, longitude_room), out,
+                     CommasOf(cut));
 }
 
 std::string RecordToWaypointLine(std::string_view line) {
@@ -176,19 +178,19 @@ void ConvertRecords(std::string_view input, std::string_view output) {
   std::string waypoint;
   for (;;) {
     LineRead read = ReadNextLine();
-    unsigned markers = RecordMarkers(read.line);
-    if (markers & kSideFileBits) {
+    RecordLineCut cut = CutRecordLine(read.line);
+    if (cut.markers & kSideFileBits) {
       if (!SideFileCreated()) CreateSideFile(kSideFileName);
       WriteLine(Channel::kSideFile, read.line);
     }
-    if (markers & kConvertibleBits) {
+    if (cut.markers & kConvertibleBits) {
       // The waypoint line, as RecordToWaypointLine builds it, goes straight
       // into the output buffer when it holds no comma and fits there.
-      Fields f(read.line, '|');
       CoordinateText latitude_room;
       CoordinateText longitude_room;
-      WaypointParts parts = PartsOf(read.line, f, latitude_room, longitude_room);
-      TextCommas commas = CommasOf(read.line);
+      WaypointParts parts =
+          PartsOf(read.line, cut, latitude_room, longitude_room);
+      TextCommas commas = CommasOf(cut);
       char* room = commas == TextCommas::kNone
                        ? OutputLineRoom(WaypointLineLength(parts))
                        : nullptr;
@@ -222,10 +224,12 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   static std::string folded;
 
   // Fields 2, 3, 4 and 11 are all that a waypoint line gives.
-  Fields f(line, ',', 11);
+  WaypointLineCut cut = CutWaypointLine(line);
+  const Fields& f = cut.fields;
   std::string_view name = f.at(2);
   std::string_view description = f.at(11);
-  std::optional<Kind> kind = MarkedKind(description);
+  std::optional<Kind> kind = MarkedKind(cut.kind_marks);
+  bool letter_marked = false;
 
   if (!kind && kind_letter != '\0' &&
       kMarkingLetters.find(kind_letter) != std::string_view::npos &&
@@ -235,11 +239,14 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
     marked_description += kind_letter;
     marked_description += kLetterMarkTail;
     description = marked_description;
-    kind = MarkedKind(description);
+    kind = MarkedKind(KindMarks(description));
+    letter_marked = true;
   }
   if (!kind) return;
 
-  DescriptionValues d = ReadDescription(*kind, description);
+  DescriptionValues d =
+      letter_marked ? ReadDescription(*kind, description)
+                    : ReadDescription(*kind, cut.description_fields);
   // The ident and the description are folded, one after the other, in a
   // local buffer when they fit it, as they nearly always do, and in
   // `folded` otherwise; the folded values are the views at the same places

@@ -158,6 +158,45 @@ unsigned MarkersUntil(std::string_view line, unsigned wanted) {
   return bits;
 }
 
+// Calls `visit(start, block, fresh)` for the blocks of `text` in order,
+// until `visit` returns false: `block` holds the sixteen bytes from
+// `start`, and bit b of `fresh` is set when byte start + b is in the text
+// and in no block before. The last block ends with the text; a text
+// shorter than a block comes in one block padded with zeros.
+template <typename Visit>
+void ForEachBlock(std::string_view text, Visit visit) {
+  constexpr std::size_t kBlock = sizeof(Block);
+  const std::size_t size = text.size();
+  const char* const data = text.data();
+  if (size < kBlock) {
+    char padded[kBlock] = {};
+    if (size > 0) std::memcpy(padded, data, size);
+    visit(std::size_t{0}, LoadBlock(padded), (1u << size) - 1);
+    return;
+  }
+  std::size_t i = 0;
+  for (; i + kBlock <= size; i += kBlock) {
+    if (!visit(i, LoadBlock(data + i), 0xFFFFu)) return;
+  }
+  if (i < size) {
+    std::size_t start = size - kBlock;
+    visit(start, LoadBlock(data + start), 0xFFFFu & (~0u << (i - start)));
+  }
+}
+
+// The kind bit of the letter of a kind mark; 0 for any other byte.
+unsigned KindMarkBit(char letter) {
+  static constexpr auto kMarkBits = [] {
+    std::array<unsigned char, 256> bits{};
+    bits['A'] = kAptBit;
+    bits['V'] = kVorBit;
+    bits['N'] = kNdbBit;
+    bits['I'] = kIntBit;
+    return bits;
+  }();
+  return kMarkBits[static_cast<unsigned char>(letter)];
+}
+
 }  // namespace
 
 std::string_view FieldAt(std::string_view line, char separator, int n) {
@@ -208,6 +247,113 @@ std::string_view TrimBlanks(std::string_view text) {
 
 unsigned RecordMarkers(std::string_view line) { return MarkersUntil(line, 0); }
 
+RecordLineCut CutRecordLine(std::string_view line) {
+  RecordLineCut cut;
+  Fields& f = cut.fields;
+  f.line_ = line;
+  f.starts_[0] = 0;
+  std::size_t count = 0;
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  unsigned commas = 0;
+  ForEachBlock(line, [&](std::size_t start, Block block, unsigned fresh) {
+    commas |= MaskOf(block == ',') & fresh;
+    for (unsigned bars = MaskOf(block == '|') & fresh; bars != 0;
+         bars &= bars - 1) {
+      std::size_t bar = start + std::countr_zero(bars);
+      if (count < Fields::kMaxFields) f.starts_[++count] = bar + 1;
+      // A marker is "ADD|", the kind and "|", and the mark of the trailer is
+      // "//|": only the byte before each bar is looked at, and rarely more.
+      char before = bar > 0 ? data[bar - 1] : '\0';
+      if (before == 'D') {
+        if (bar >= 3 && bar + 5 <= size &&
+            line.substr(bar - 3, 4) == kMarkerPrefix) {
+          cut.markers |= KindBitOf(line.substr(bar + 1, 4));
+        }
+      } else if (before == '/' && bar >= 2 && data[bar - 2] == '/' &&
+                 cut.trailer_mark == std::string_view::npos) {
+        cut.trailer_mark = bar - 2;
+      }
+    }
+    return true;
+  });
+  // The last field ends with the line, as if a separator followed it.
+  if (count < Fields::kMaxFields) f.starts_[++count] = size + 1;
+  f.count_ = static_cast<int>(count);
+  cut.has_comma = commas != 0;
+  return cut;
+}
+
+WaypointLineCut CutWaypointLine(std::string_view line) {
+  constexpr std::size_t kLineFields = 11;
+  constexpr std::size_t kDescriptionFields = 8;
+  WaypointLineCut cut;
+  Fields& f = cut.fields;
+  Fields& d = cut.description_fields;
+  f.starts_[0] = 0;
+  d.starts_[0] = 0;
+  std::size_t commas = 0;
+  std::size_t bars = 0;
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  // The description runs from `from`, once the comma before it is found,
+  // to `to`, the comma after it or the end of the line.
+  std::size_t from = std::string_view::npos;
+  std::size_t to = size;
+  ForEachBlock(line, [&](std::size_t start, Block block, unsigned fresh) {
+    // Every comma of the block is stored, into the spare room past the
+    // fields kept when there are more, and the count is looked at once a
+    // block.
+    std::size_t stored = commas;
+    for (unsigned bits = MaskOf(block == ',') & fresh; bits != 0;
+         bits &= bits - 1) {
+      f.starts_[++stored] = start + std::countr_zero(bits) + 1;
+    }
+    if (stored >= kLineFields - 1 && commas < kLineFields - 1) {
+      from = f.starts_[kLineFields - 1];
+    }
+    if (stored >= kLineFields) {
+      to = f.starts_[kLineFields] - 1;
+      stored = kLineFields;
+    }
+    commas = stored;
+    if (from != std::string_view::npos && from < start + sizeof(Block)) {
+      // The bytes of this block inside the description.
+      unsigned inside = fresh;
+      if (from > start) inside &= ~0u << (from - start);
+      if (to < start + sizeof(Block)) inside &= (1u << (to - start)) - 1;
+      if (bars < kDescriptionFields) {
+        std::size_t stored_bars = bars;
+        for (unsigned bits = MaskOf(block == '|') & inside; bits != 0;
+             bits &= bits - 1) {
+          d.starts_[++stored_bars] = start + std::countr_zero(bits) - from + 1;
+        }
+        bars = std::min(stored_bars, kDescriptionFields);
+      }
+      // A mark is "|", a letter, "*" and "|"; stars are rare elsewhere.
+      for (unsigned bits = MaskOf(block == '*') & inside; bits != 0;
+           bits &= bits - 1) {
+        std::size_t star = start + std::countr_zero(bits);
+        if (star >= from + 2 && star + 1 < to && data[star + 1] == '|' &&
+            data[star - 2] == '|') {
+          cut.kind_marks |= KindMarkBit(data[star - 1]);
+        }
+      }
+    }
+    return commas < kLineFields;
+  });
+  // The last field ends with the line, as if a separator followed it.
+  if (commas < kLineFields) f.starts_[++commas] = size + 1;
+  f.line_ = line;
+  f.count_ = static_cast<int>(commas);
+  if (from != std::string_view::npos) {
+    d.line_ = line.substr(from, to - from);
+    if (bars < kDescriptionFields) d.starts_[++bars] = to - from + 1;
+    d.count_ = static_cast<int>(bars);
+  }
+  return cut;
+}
+
 bool IsAptRecord(std::string_view line) { return RecordMarkers(line) & kAptBit; }
 bool IsVorRecord(std::string_view line) { return RecordMarkers(line) & kVorBit; }
 bool IsNdbRecord(std::string_view line) { return RecordMarkers(line) & kNdbBit; }
@@ -223,18 +369,10 @@ unsigned KindMarks(std::string_view description) {
   // Every mark is "|", a letter, "*" and "|": the pairs of a "*" and the
   // "|" after it are found a block at a time, and only those are looked at.
   // The letter picks its bit from a table.
-  static constexpr auto kMarkBits = [] {
-    std::array<unsigned char, 256> bits{};
-    bits['A'] = kAptBit;
-    bits['V'] = kVorBit;
-    bits['N'] = kNdbBit;
-    bits['I'] = kIntBit;
-    return bits;
-  }();
   unsigned bits = 0;
   ForEachPair(description, '*', 1, '|', [&](std::size_t star) {
     if (star >= 2 && description[star - 2] == '|') {
-      bits |= kMarkBits[static_cast<unsigned char>(description[star - 1])];
+      bits |= KindMarkBit(description[star - 1]);
     }
     return true;
   });

@@ -53,6 +53,9 @@ class Fields {
   // Room for the separators of one more block of the line than are kept.
   static constexpr int kSpareStarts = 16;
 
+  // No fields: every field reads empty.
+  Fields() = default;
+
   // Keeps the first `wanted` fields (at most kMaxFields); the line is cut
   // no further than their end.
   Fields(std::string_view line, char separator, int wanted = kMaxFields);
@@ -64,6 +67,9 @@ class Fields {
   }
 
  private:
+  friend struct RecordLineCut CutRecordLine(std::string_view line);
+  friend struct WaypointLineCut CutWaypointLine(std::string_view line);
+
   std::string_view line_;
   // starts_[i] is where field i + 1 begins, one past the separator before
   // it, so field n ends one before starts_[n]; the last field is treated as
@@ -94,6 +100,19 @@ enum RecordKindBit : unsigned {
 // compared byte for byte; 0 when there is none.
 unsigned RecordMarkers(std::string_view line);
 
+// A record line cut at "|", with what else converting it asks of the line,
+// all from one pass: the record markers, as RecordMarkers gives them, where
+// the first "//|" stands (npos when none does), and whether a "," stands
+// anywhere.
+struct RecordLineCut {
+  Fields fields;
+  unsigned markers = 0;
+  std::size_t trailer_mark = std::string_view::npos;
+  bool has_comma = false;
+};
+
+RecordLineCut CutRecordLine(std::string_view line);
+
 // Each is true when its record marker occurs anywhere in `line`.
 bool IsAptRecord(std::string_view line);
 bool IsVorRecord(std::string_view line);
@@ -114,6 +133,19 @@ inline constexpr std::string_view kIntKindMark = "|I*|";
 // Returns the bits (kAptBit, kVorBit, kNdbBit, kIntBit) of every kind mark
 // that occurs anywhere in `description`; 0 when there is none.
 unsigned KindMarks(std::string_view description);
+
+// A waypoint line cut at "," up to field 11, its description, and the
+// description cut at "|" up to its field 8, with the description's kind
+// marks, all from one pass that ends with the description: `fields` are
+// Fields(line, ',', 11), `description_fields` Fields(fields.at(11), '|', 8)
+// and `kind_marks` KindMarks(fields.at(11)).
+struct WaypointLineCut {
+  Fields fields;
+  Fields description_fields;
+  unsigned kind_marks = 0;
+};
+
+WaypointLineCut CutWaypointLine(std::string_view line);
 
 // Each is true when its kind mark occurs anywhere in `description`.
 bool HasAptKindMark(std::string_view description);

@@ -74,7 +74,11 @@ void AppendRecordLine(const RecordValues& v, std::string& out) {
 }
 
 std::string_view RecordLabel(std::string_view line, std::string_view fallback) {
-  std::size_t mark = line.find(kTrailerMark);
+  return RecordLabel(line, line.find(kTrailerMark), fallback);
+}
+
+std::string_view RecordLabel(std::string_view line, std::size_t mark,
+                             std::string_view fallback) {
   if (mark == std::string_view::npos) return fallback;
   return TrimBlanks(line.substr(mark + kTrailerMark.size()));
 }

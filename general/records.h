@@ -75,6 +75,11 @@ void PutRecordLine(const RecordValues& values, const RecordLineShape& shape,
 // trimmed, or `fallback` when the line has no "//|".
 std::string_view RecordLabel(std::string_view line, std::string_view fallback);
 
+// The same, with `mark` where the first "//|" of `line` stands (npos when
+// it has none).
+std::string_view RecordLabel(std::string_view line, std::size_t mark,
+                             std::string_view fallback);
+
 // Writes the first two lines of a record file to the output channel: "// "
 // and the banner, then an empty line.
 void WriteRecordFileStart();

@@ -214,7 +214,10 @@ void AppendWaypointLine(const WaypointParts& parts, std::string& out,
 }
 
 DescriptionValues ReadDescription(Kind kind, std::string_view description) {
-  Fields fields(description, '|', 8);
+  return ReadDescription(kind, Fields(description, '|', 8));
+}
+
+DescriptionValues ReadDescription(Kind kind, const Fields& fields) {
   DescriptionValues values;
   values.label = fields.at(1);
   values.pais = fields.at(3);

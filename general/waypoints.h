@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "general/fields.h"
 #include "general/records.h"
 
 // The four header lines; the credit on line 1 holds no ",".
@@ -116,6 +117,10 @@ struct DescriptionValues {
 
 // Reads the values of `kind` from `description`, unchanged.
 DescriptionValues ReadDescription(Kind kind, std::string_view description);
+
+// The same, from the description already cut at "|" into at least eight
+// fields.
+DescriptionValues ReadDescription(Kind kind, const Fields& fields);
 DescriptionValues ReadAptDescription(std::string_view description);
 DescriptionValues ReadVorDescription(std::string_view description);
 DescriptionValues ReadNdbDescription(std::string_view description);
