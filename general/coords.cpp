@@ -173,14 +173,25 @@ std::optional<std::uint64_t> ShortUnits(double magnitude, int decimals) {
 // settles the rounding; otherwise writes nothing and returns null. Always
 // inlined, so that where the count of decimals is a constant the digit
 // loops unroll into fixed steps.
+[[gnu::always_inline]] inline char* WriteUnits(std::uint32_t units,
+                                               int decimals, char* end);
+
 [[gnu::always_inline]] inline char* WriteFixedShort(double magnitude,
                                                     int decimals, char* end) {
   std::optional<std::uint64_t> units = ShortUnits(magnitude, decimals);
   if (!units) return nullptr;
+  // `units` fits 32 bits: it is at most kShortLimit.
+  return WriteUnits(static_cast<std::uint32_t>(*units), decimals, end);
+}
+
+// Writes `units` of the last of `decimals` decimals in fixed notation so
+// that the text ends just before `end`, and returns where it starts.
+[[gnu::always_inline]] inline char* WriteUnits(std::uint32_t units,
+                                               int decimals, char* end) {
   // The digits from the last: the decimals, the point, then the integer
-  // digits, at least one. Two digits a step from a table, in 32 bits, which
-  // `units` fits (at most kShortLimit): half the divisions of one a step.
-  auto rest_units = static_cast<std::uint32_t>(*units);
+  // digits, at least one. Two digits a step from a table, in 32 bits: half
+  // the divisions of one a step.
+  std::uint32_t rest_units = units;
   char* p = end;
   int left = decimals;
   for (; left >= 2; left -= 2) {
@@ -249,15 +260,14 @@ bool AppendFixedShort(double magnitude, int decimals, std::string& out) {
   AppendRounded(digits, length, scale, decimals, out);
 }
 
-// The value of kCount bytes of `text` from `pos` that are all digits but a
-// point at kPoint (or none when kPoint is kCount), as ParseNumber reads
-// them: the digits as one integer divided by the power of ten of the
-// decimals. Nothing when the bytes are not of that form; ParseNumber then
-// reads them. Coordinate text nearly always is, and this skips the general
+// The digits, as one integer, of kCount bytes of `text` from `pos` that are
+// all digits but a point at kPoint (or none when kPoint is kCount).
+// Nothing when the bytes are not of that form; ParseNumber then reads them. Coordinate text nearly always is, and this skips the general
 // reading: with the form fixed at compile time the loop unrolls into a few
 // instructions a byte, with one test of the form at the end.
 template <std::size_t kCount, std::size_t kPoint>
-std::optional<double> ReadFixedForm(std::string_view text, std::size_t pos) {
+std::optional<std::uint64_t> ReadFixedDigits(std::string_view text,
+                                             std::size_t pos) {
   static_assert(kCount <= kShortDigits, "the digits must stay below 2^53");
   if (text.size() < pos + kCount) return std::nullopt;
   const char* p = text.data() + pos;
@@ -273,6 +283,14 @@ std::optional<double> ReadFixedForm(std::string_view text, std::size_t pos) {
     digits = digits * 10 + digit;
   }
   if (!in_form) return std::nullopt;
+  return digits;
+}
+
+// The value of the digits that ReadFixedDigits reads, as ParseNumber reads
+// them: the digits as one integer divided by the power of ten of the
+// decimals.
+template <std::size_t kCount, std::size_t kPoint>
+double FixedFormValue(std::uint64_t digits) {
   constexpr std::size_t kDecimals = kPoint < kCount ? kCount - kPoint - 1 : 0;
   return static_cast<double>(digits) / kPowersOfTen[kDecimals];
 }
@@ -299,10 +317,23 @@ std::optional<std::uint32_t> EightDigits(std::uint64_t bytes) {
   return static_cast<std::uint32_t>(bytes);
 }
 
-// The value of decimal-degree text, read straight from the writers' own
-// form, an optional "-", one to three digits, "." and six decimals, as
-// ParseNumber reads it; any other text goes through ParseNumber.
-double ReadDegrees(std::string_view text) {
+// Decimal degrees in the writers' own form: the sign, and the digits
+// without the point, the value in millionths of a degree.
+struct FixedDegrees {
+  bool negative;
+  std::uint32_t millionths;
+
+  // The value as ParseNumber reads the text: one division by an exact
+  // power of ten of an integer that a double holds exactly.
+  double Value() const {
+    double value = static_cast<double>(millionths) / kPowersOfTen[6];
+    return negative ? -value : value;
+  }
+};
+
+// Reads decimal-degree text in the writers' form, an optional "-", one to
+// three digits, "." and six decimals; nothing for any other text.
+std::optional<FixedDegrees> ReadFixedDegrees(std::string_view text) {
   std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
   std::size_t count = text.size() - sign;
   if (std::endian::native == std::endian::little && count >= 8 &&
@@ -325,12 +356,66 @@ double ReadDegrees(std::string_view text) {
       leading = leading * 10 + digit;
     }
     if (point && last_eight && digits) {
-      std::uint64_t mantissa = std::uint64_t{leading} * 10000000 + *last_eight;
-      double value = static_cast<double>(mantissa) / kPowersOfTen[6];
-      return sign ? -value : value;
+      return FixedDegrees{sign != 0, leading * 10000000 + *last_eight};
     }
   }
-  return ParseNumber(text);
+  return std::nullopt;
+}
+
+// Writes DMM text for the degrees `degrees` (below 1000) and the minutes
+// in thousandths `thousandths` (below 100000) into `room`: the hemisphere
+// letter, kGap blanks, the degrees padded to kDegreeWidth digits, "~" and
+// "MM.mmm".
+template <std::size_t kGap, std::size_t kDegreeWidth>
+std::string_view PutDmmText(char hemisphere, std::uint32_t degrees,
+                            std::uint32_t thousandths, CoordinateText& room) {
+  char* const text = room.text;
+  char* p = text;
+  *p++ = hemisphere;
+  for (std::size_t i = 0; i < kGap; ++i) *p++ = ' ';
+  if (kDegreeWidth == 3 || degrees >= 100) {
+    *p++ = static_cast<char>('0' + degrees / 100);
+  }
+  std::memcpy(p, kDigitPairs + 2 * (degrees % 100), 2);
+  p += 2;
+  *p++ = '~';
+  std::memcpy(p, kDigitPairs + 2 * (thousandths / 1000), 2);
+  p[2] = '.';
+  thousandths %= 1000;
+  p[3] = static_cast<char>('0' + thousandths / 100);
+  std::memcpy(p + 4, kDigitPairs + 2 * (thousandths % 100), 2);
+  p += 6;
+  return std::string_view(text, p - text);
+}
+
+// The DMM text of decimal degrees in the writers' form, worked out in
+// integers, when they settle it as the doubles of PutDmm do; nothing
+// otherwise.
+//
+// PutDmm adds a millionth and splits the sum: the degrees stay and the
+// millionths become m + 1 (or m - 1 below zero), and the minutes in
+// thousandths are those times 60 / 1000, 6m / 100 rounded. The doubles
+// stay within 1e-10 of these exact values; so where the sum is not a whole
+// degree (m + 1 = 1000000, or m - 1 = 0, and -0.000000) and the exact
+// thousandths are not a half, which 6m / 100 is only for m = 25 modulo 50,
+// the doubles truncate and round to the same integers.
+template <char kNorth, char kSouth, std::size_t kGap, std::size_t kDegreeWidth>
+std::optional<std::string_view> PutFixedDmm(const FixedDegrees& fixed,
+                                            CoordinateText& room) {
+  constexpr std::uint32_t kMillion = 1000000;
+  std::uint32_t degrees = fixed.millionths / kMillion;
+  std::uint32_t millionths = fixed.millionths % kMillion;
+  if (fixed.negative) {
+    if (millionths < 2) return std::nullopt;
+    millionths -= 1;
+  } else {
+    if (millionths + 1 == kMillion) return std::nullopt;
+    millionths += 1;
+  }
+  if (millionths % 50 == 25) return std::nullopt;
+  std::uint32_t thousandths = (millionths * 6 + 50) / 100;
+  return PutDmmText<kGap, kDegreeWidth>(fixed.negative ? kSouth : kNorth,
+                                        degrees, thousandths, room);
 }
 
 // Latitude or longitude DMM text of decimal-degree text: the hemisphere
@@ -338,10 +423,10 @@ double ReadDegrees(std::string_view text) {
 // the degrees are constants of each, so that each has code of its own.
 template <char kNorth, char kSouth, std::size_t kGap,
           std::size_t kDegreeWidth>
-std::string_view PutDmm(std::string_view degrees_text, CoordinateText& room) {
+std::string_view PutDmmOfValue(double degrees_value, CoordinateText& room) {
   static_assert(kDegreeWidth == 2 || kDegreeWidth == 3);
   constexpr std::string_view kGapText = std::string_view(" ").substr(0, kGap);
-  double x = ReadDegrees(degrees_text) + kDmmShift;
+  double x = degrees_value + kDmmShift;
   double whole = WholePart(x);
   double minutes = (x - whole) * 60.0;
 
@@ -359,25 +444,9 @@ std::string_view PutDmm(std::string_view degrees_text, CoordinateText& room) {
   std::optional<std::uint64_t> units;
   if (magnitude < 1000.0 && (units = ShortUnits(std::fabs(minutes), 3)) &&
       *units < kMinuteUnitsLimit) {
-    char* const text = room.text;
-    char* p = text;
-    *p++ = hemisphere;
-    for (char c : kGapText) *p++ = c;
-    auto degrees = static_cast<std::uint32_t>(magnitude);
-    if (kDegreeWidth == 3 || degrees >= 100) {
-      *p++ = static_cast<char>('0' + degrees / 100);
-    }
-    std::memcpy(p, kDigitPairs + 2 * (degrees % 100), 2);
-    p += 2;
-    *p++ = '~';
-    auto thousandths = static_cast<std::uint32_t>(*units);
-    std::memcpy(p, kDigitPairs + 2 * (thousandths / 1000), 2);
-    p[2] = '.';
-    thousandths %= 1000;
-    p[3] = static_cast<char>('0' + thousandths / 100);
-    std::memcpy(p + 4, kDigitPairs + 2 * (thousandths % 100), 2);
-    p += 6;
-    return std::string_view(text, p - text);
+    return PutDmmText<kGap, kDegreeWidth>(
+        hemisphere, static_cast<std::uint32_t>(magnitude),
+        static_cast<std::uint32_t>(*units), room);
   }
 
   // Any other case: the degrees and the minutes as AppendFixed writes
@@ -402,20 +471,65 @@ std::string_view PutDmm(std::string_view degrees_text, CoordinateText& room) {
   return out;
 }
 
+// Latitude or longitude DMM text of decimal-degree text, as PutDmmOfValue
+// writes it for the value that ParseNumber reads.
+template <char kNorth, char kSouth, std::size_t kGap,
+          std::size_t kDegreeWidth>
+std::string_view PutDmm(std::string_view degrees_text, CoordinateText& room) {
+  std::optional<FixedDegrees> fixed = ReadFixedDegrees(degrees_text);
+  if (!fixed) {
+    return PutDmmOfValue<kNorth, kSouth, kGap, kDegreeWidth>(
+        ParseNumber(degrees_text), room);
+  }
+  if (std::optional<std::string_view> text =
+          PutFixedDmm<kNorth, kSouth, kGap, kDegreeWidth>(*fixed, room)) {
+    return *text;
+  }
+  return PutDmmOfValue<kNorth, kSouth, kGap, kDegreeWidth>(fixed->Value(),
+                                                           room);
+}
+
 template <std::size_t kDegreesCount>
 std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
                             char negative_letter, CoordinateText& room) {
-  std::optional<double> degrees =
-      ReadFixedForm<kDegreesCount, kDegreesCount>(dmm, degrees_pos);
-  if (!degrees) degrees = ParseNumber(Slice(dmm, degrees_pos, kDegreesCount));
-  std::optional<double> minutes = ReadFixedForm<6, 2>(dmm, 5);
-  if (!minutes) minutes = ParseNumber(Slice(dmm, 5, 6));
-  double value = *minutes / 60.0 + *degrees;
+  static_assert(sizeof room.text >= kShortTextSize + 1);
+  char* const end = std::end(room.text);
+  std::optional<std::uint64_t> degree_digits =
+      ReadFixedDigits<kDegreesCount, kDegreesCount>(dmm, degrees_pos);
+  std::optional<std::uint64_t> minute_digits = ReadFixedDigits<6, 2>(dmm, 5);
+  if (degree_digits && minute_digits) {
+    // The value in millionths is degrees x 1000000 plus the thousandths of
+    // a minute x 50 / 3, rounded: its fraction is 0, 1/3 or 2/3, never a
+    // half, and the doubles below stay within 1e-6 of it, so they round to
+    // the same integer.
+    auto millionths = static_cast<std::uint32_t>(
+        *degree_digits * 1000000 + (*minute_digits * 50 + 1) / 3);
+    if (millionths < kShortLimit) {
+      // The digits and the point fill bytes 5 to 10 and some of 1 to 3:
+      // the letter can only stand in the first five bytes of the usual
+      // eleven.
+      bool negative = false;
+      if (dmm.size() == 11) {
+        for (std::size_t i = 0; i < 5; ++i) negative |= dmm[i] == negative_letter;
+      } else {
+        negative = dmm.find(negative_letter) != std::string_view::npos;
+      }
+      char* start = WriteUnits(millionths, 6, end);
+      if (negative) *--start = '-';
+      return std::string_view(start, end - start);
+    }
+  }
+  double degrees =
+      degree_digits
+          ? FixedFormValue<kDegreesCount, kDegreesCount>(*degree_digits)
+          : ParseNumber(Slice(dmm, degrees_pos, kDegreesCount));
+  double minutes = minute_digits
+                       ? FixedFormValue<6, 2>(*minute_digits)
+                       : ParseNumber(Slice(dmm, 5, 6));
+  double value = minutes / 60.0 + degrees;
   if (dmm.find(negative_letter) != std::string_view::npos) value = -value;
   // AppendFixed(value, 6), with the sign put in front of the short text
   // rather than appended on its own.
-  static_assert(sizeof room.text >= kShortTextSize + 1);
-  char* const end = std::end(room.text);
   char* start = WriteFixedShort(std::fabs(value), 6, end);
   if (start == nullptr) {
     room.spill.clear();

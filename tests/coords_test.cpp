@@ -256,6 +256,65 @@ TEST(LatToDmmAndLonToDmm, ReadTheWritersFormAsTheGeneralReaderDoes) {
   }
 }
 
+// Where the degrees in the writers' form are worked out in integers, the
+// edges are the millionths next to a whole degree and those whose minutes
+// end in a half thousandth: 25 modulo 50 once the added millionth is
+// counted, so 24 and 26 as written. Each must still give what the general
+// reader's value gives.
+TEST(LatToDmmAndLonToDmm, AgreeWithTheGeneralReaderAtTheEdgesOfTheMillionths) {
+  const char* kWholes[] = {"0", "00", "1", "9", "40", "89", "90", "99",
+                           "100", "179", "180", "999"};
+  std::vector<std::string> fractions = {
+      "000000", "000001", "000002", "000024", "000025", "000026", "000074",
+      "000076", "499974", "499976", "500000", "500024", "500026", "999974",
+      "999976", "999998", "999999"};
+  std::mt19937 random(1212);
+  for (int i = 0; i < 200; ++i) {
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, "%06u",
+                  static_cast<unsigned>(random() % 20000) * 50 + 24 +
+                      static_cast<unsigned>(random() % 2) * 2);
+    fractions.push_back(fraction);
+  }
+  for (const char* whole : kWholes) {
+    for (const std::string& fraction : fractions) {
+      for (const char* sign : {"", "-"}) {
+        std::string text = std::string(sign) + whole + "." + fraction;
+        SCOPED_TRACE(text);
+        ASSERT_EQ(LatToDmm(text), LatToDmm(" " + text));
+        ASSERT_EQ(LonToDmm(text), LonToDmm(" " + text));
+      }
+    }
+  }
+}
+
+// DMM text with its degrees all digits is worked out in integers; degrees
+// written with a "+" are read by the general reader, to the same value.
+TEST(DmmToLatAndDmmToLon, ReadDigitDegreesAsTheGeneralReaderDoes) {
+  std::mt19937 random(2003);
+  for (int i = 0; i < 20000; ++i) {
+    unsigned degrees = random() % 100;
+    unsigned thousandths = random() % 100000;
+    char minutes[8];
+    std::snprintf(minutes, sizeof minutes, "%02u.%03u", thousandths / 1000,
+                  thousandths % 1000);
+    char lon[16], lon_plus[16];
+    char west = random() % 2 ? 'W' : 'E';
+    std::snprintf(lon, sizeof lon, "%c%03u~%s", west, degrees, minutes);
+    std::snprintf(lon_plus, sizeof lon_plus, "%c+%02u~%s", west, degrees,
+                  minutes);
+    SCOPED_TRACE(lon);
+    ASSERT_EQ(DmmToLon(lon), DmmToLon(lon_plus));
+    char lat[16], lat_plus[16];
+    char south = random() % 2 ? 'S' : 'N';
+    std::snprintf(lat, sizeof lat, "%c 0%u~%s", south, degrees % 10, minutes);
+    std::snprintf(lat_plus, sizeof lat_plus, "%c +%u~%s", south, degrees % 10,
+                  minutes);
+    SCOPED_TRACE(lat);
+    ASSERT_EQ(DmmToLat(lat), DmmToLat(lat_plus));
+  }
+}
+
 // The hemisphere letter counts wherever it stands, in text of any length.
 TEST(DmmToLatAndDmmToLon, FindTheNegativeLetterAtEveryPosition) {
   const std::string kBase = "N 40~25.080 and some more text";
