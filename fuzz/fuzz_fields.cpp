@@ -145,7 +145,12 @@ void CheckCuts(std::string_view line) {
   FUZZ_CHECK(record.has_comma == (line.find(',') != std::string_view::npos));
   WaypointLineCut waypoint = CutWaypointLine(line);
   Fields fields(line, ',', 11);
-  same_fields(waypoint.fields, fields);
+  FUZZ_CHECK(waypoint.name == fields.at(2));
+  FUZZ_CHECK(waypoint.latitude == fields.at(3));
+  FUZZ_CHECK(waypoint.longitude == fields.at(4));
+  FUZZ_CHECK(waypoint.description == fields.at(11));
+  FUZZ_CHECK(waypoint.description.empty() ||
+             waypoint.description.data() == fields.at(11).data());
   same_fields(waypoint.description_fields, Fields(fields.at(11), '|', 8));
   FUZZ_CHECK(waypoint.kind_marks == KindMarks(fields.at(11)));
 }

@@ -225,9 +225,8 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
 
   // Fields 2, 3, 4 and 11 are all that a waypoint line gives.
   WaypointLineCut cut = CutWaypointLine(line);
-  const Fields& f = cut.fields;
-  std::string_view name = f.at(2);
-  std::string_view description = f.at(11);
+  std::string_view name = cut.name;
+  std::string_view description = cut.description;
   std::optional<Kind> kind = MarkedKind(cut.kind_marks);
   bool letter_marked = false;
 
@@ -292,8 +291,8 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   r.pais = folded_value(d.pais, kPaisPlaceholder);
   r.nombre1 = folded_value(d.nombre1, kNombre1Placeholder);
   r.nombre2 = folded_value(d.nombre2, kNombre2Placeholder);
-  r.latitude = LatToDmm(f.at(3), latitude_room);
-  r.longitude = LonToDmm(f.at(4), longitude_room);
+  r.latitude = LatToDmm(cut.latitude, latitude_room);
+  r.longitude = LonToDmm(cut.longitude, longitude_room);
   r.measure = value(d.measure, *kind == Kind::kApt ? kAltPlaceholder
                                                    : kFrecuPlaceholder);
   r.field10 = d.field10;

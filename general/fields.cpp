@@ -158,30 +158,43 @@ unsigned MarkersUntil(std::string_view line, unsigned wanted) {
   return bits;
 }
 
-// Calls `visit(start, block, fresh)` for the blocks of `text` in order,
-// until `visit` returns false: `block` holds the sixteen bytes from
-// `start`, and bit b of `fresh` is set when byte start + b is in the text
-// and in no block before. The last block ends with the text; a text
-// shorter than a block comes in one block padded with zeros.
-template <typename Visit>
-void ForEachBlock(std::string_view text, Visit visit) {
-  constexpr std::size_t kBlock = sizeof(Block);
-  const std::size_t size = text.size();
-  const char* const data = text.data();
-  if (size < kBlock) {
-    char padded[kBlock] = {};
-    if (size > 0) std::memcpy(padded, data, size);
-    visit(std::size_t{0}, LoadBlock(padded), (1u << size) - 1);
-    return;
+// The masks of `bytes` in word `w` of `text`, the sixty-four bytes from
+// 64w on, or those of them that the text holds: bit i is set when byte
+// 64w + i is the byte looked for. Found sixteen bytes at a time; the last
+// word of a text of at least sixty-four bytes is read as the sixty-four
+// bytes that end the text, a shorter text from a copy padded with zeros.
+// A word's bits are taken a loop per word rather than per block, which
+// leaves fewer loop ends for the processor to mispredict.
+template <std::size_t kCount>
+[[gnu::always_inline]] inline std::array<std::uint64_t, kCount> WordMasks(
+    std::string_view text, std::size_t w,
+    const std::array<char, kCount>& bytes) {
+  constexpr std::size_t kWord = 64;
+  auto masks_at = [&bytes](const char* p) {
+    std::array<std::uint64_t, kCount> masks{};
+    for (std::size_t b = 0; b < kWord / sizeof(Block); ++b) {
+      Block block = LoadBlock(p + b * sizeof(Block));
+      for (std::size_t k = 0; k < kCount; ++k) {
+        masks[k] |= std::uint64_t{MaskOf(block == bytes[k])}
+                    << (b * sizeof(Block));
+      }
+    }
+    return masks;
+  };
+  const std::size_t start = w * kWord;
+  if (start + kWord <= text.size()) return masks_at(text.data() + start);
+  const std::size_t rest = text.size() - start;
+  if (text.size() >= kWord) {
+    std::array<std::uint64_t, kCount> masks =
+        masks_at(text.data() + text.size() - kWord);
+    for (std::uint64_t& mask : masks) mask >>= kWord - rest;
+    return masks;
   }
-  std::size_t i = 0;
-  for (; i + kBlock <= size; i += kBlock) {
-    if (!visit(i, LoadBlock(data + i), 0xFFFFu)) return;
-  }
-  if (i < size) {
-    std::size_t start = size - kBlock;
-    visit(start, LoadBlock(data + start), 0xFFFFu & (~0u << (i - start)));
-  }
+  char padded[kWord] = {};
+  std::memcpy(padded, text.data(), rest);
+  std::array<std::uint64_t, kCount> masks = masks_at(padded);
+  for (std::uint64_t& mask : masks) mask &= (std::uint64_t{1} << rest) - 1;
+  return masks;
 }
 
 // The kind bit of the letter of a kind mark; 0 for any other byte.
@@ -253,30 +266,41 @@ RecordLineCut CutRecordLine(std::string_view line) {
   f.line_ = line;
   f.starts_[0] = 0;
   std::size_t count = 0;
-  const char* const data = line.data();
   const std::size_t size = line.size();
-  unsigned commas = 0;
-  ForEachBlock(line, [&](std::size_t start, Block block, unsigned fresh) {
-    commas |= MaskOf(block == ',') & fresh;
-    for (unsigned bars = MaskOf(block == '|') & fresh; bars != 0;
-         bars &= bars - 1) {
-      std::size_t bar = start + std::countr_zero(bars);
-      if (count < Fields::kMaxFields) f.starts_[++count] = bar + 1;
-      // A marker is "ADD|", the kind and "|", and the mark of the trailer is
-      // "//|": only the byte before each bar is looked at, and rarely more.
-      char before = bar > 0 ? data[bar - 1] : '\0';
-      if (before == 'D') {
-        if (bar >= 3 && bar + 5 <= size &&
-            line.substr(bar - 3, 4) == kMarkerPrefix) {
-          cut.markers |= KindBitOf(line.substr(bar + 1, 4));
-        }
-      } else if (before == '/' && bar >= 2 && data[bar - 2] == '/' &&
-                 cut.trailer_mark == std::string_view::npos) {
-        cut.trailer_mark = bar - 2;
+  std::uint64_t commas = 0;
+  // The "D" and "/" masks of the word before, for the bytes in front of
+  // the first bars of a word.
+  std::uint64_t last_ds = 0;
+  std::uint64_t last_slashes = 0;
+  for (std::size_t w = 0; w * 64 < size; ++w) {
+    auto [bars, word_commas, ds, slashes] =
+        WordMasks<4>(line, w, {'|', ',', 'D', '/'});
+    commas |= word_commas;
+    // A marker is "ADD|", the kind and "|": only the bars with a "D" before
+    // them are looked at further. The mark of the trailer, "//|", is a bar
+    // with two "/" before it.
+    std::uint64_t d_before = ds << 1 | last_ds >> 63;
+    std::uint64_t slash_before = slashes << 1 | last_slashes >> 63;
+    std::uint64_t slash_two_before = slashes << 2 | last_slashes >> 62;
+    last_ds = ds;
+    last_slashes = slashes;
+    for (std::uint64_t bits = bars & d_before; bits != 0; bits &= bits - 1) {
+      std::size_t bar = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (bar >= 3 && bar + 5 <= size &&
+          line.substr(bar - 3, 4) == kMarkerPrefix) {
+        cut.markers |= KindBitOf(line.substr(bar + 1, 4));
       }
     }
-    return true;
-  });
+    std::uint64_t trailer = bars & slash_before & slash_two_before;
+    if (trailer != 0 && cut.trailer_mark == std::string_view::npos) {
+      cut.trailer_mark =
+          w * 64 + static_cast<std::size_t>(std::countr_zero(trailer)) - 2;
+    }
+    for (; bars != 0 && count < Fields::kMaxFields; bars &= bars - 1) {
+      f.starts_[++count] =
+          w * 64 + static_cast<std::size_t>(std::countr_zero(bars)) + 1;
+    }
+  }
   // The last field ends with the line, as if a separator followed it.
   if (count < Fields::kMaxFields) f.starts_[++count] = size + 1;
   f.count_ = static_cast<int>(count);
@@ -285,69 +309,60 @@ RecordLineCut CutRecordLine(std::string_view line) {
 }
 
 WaypointLineCut CutWaypointLine(std::string_view line) {
-  constexpr std::size_t kLineFields = 11;
+  constexpr std::size_t kLastComma = 11;  // the comma after the description
   constexpr std::size_t kDescriptionFields = 8;
   WaypointLineCut cut;
-  Fields& f = cut.fields;
   Fields& d = cut.description_fields;
-  f.starts_[0] = 0;
   d.starts_[0] = 0;
-  std::size_t commas = 0;
-  std::size_t bars = 0;
   const char* const data = line.data();
   const std::size_t size = line.size();
-  // The description runs from `from`, once the comma before it is found,
-  // to `to`, the comma after it or the end of the line.
+  // Where each comma up to the eleventh stands, and where the description,
+  // between the tenth and the eleventh, starts and ends.
+  std::size_t commas_at[kLastComma];
+  std::size_t commas = 0;
+  std::size_t bars = 0;
   std::size_t from = std::string_view::npos;
   std::size_t to = size;
-  ForEachBlock(line, [&](std::size_t start, Block block, unsigned fresh) {
-    // Every comma of the block is stored, into the spare room past the
-    // fields kept when there are more, and the count is looked at once a
-    // block.
-    std::size_t stored = commas;
-    for (unsigned bits = MaskOf(block == ',') & fresh; bits != 0;
-         bits &= bits - 1) {
-      f.starts_[++stored] = start + std::countr_zero(bits) + 1;
+  for (std::size_t w = 0; w * 64 < size; ++w) {
+    auto [word_commas, word_bars] = WordMasks<2>(line, w, {',', '|'});
+    const std::size_t base = w * 64;
+    for (; word_commas != 0 && commas < kLastComma;
+         word_commas &= word_commas - 1) {
+      commas_at[commas++] =
+          base + static_cast<std::size_t>(std::countr_zero(word_commas));
     }
-    if (stored >= kLineFields - 1 && commas < kLineFields - 1) {
-      from = f.starts_[kLineFields - 1];
-    }
-    if (stored >= kLineFields) {
-      to = f.starts_[kLineFields] - 1;
-      stored = kLineFields;
-    }
-    commas = stored;
-    if (from != std::string_view::npos && from < start + sizeof(Block)) {
-      // The bytes of this block inside the description.
-      unsigned inside = fresh;
-      if (from > start) inside &= ~0u << (from - start);
-      if (to < start + sizeof(Block)) inside &= (1u << (to - start)) - 1;
-      if (bars < kDescriptionFields) {
-        std::size_t stored_bars = bars;
-        for (unsigned bits = MaskOf(block == '|') & inside; bits != 0;
-             bits &= bits - 1) {
-          d.starts_[++stored_bars] = start + std::countr_zero(bits) - from + 1;
-        }
-        bars = std::min(stored_bars, kDescriptionFields);
-      }
-      // A mark is "|", a letter, "*" and "|"; stars are rare elsewhere.
-      for (unsigned bits = MaskOf(block == '*') & inside; bits != 0;
-           bits &= bits - 1) {
-        std::size_t star = start + std::countr_zero(bits);
-        if (star >= from + 2 && star + 1 < to && data[star + 1] == '|' &&
-            data[star - 2] == '|') {
-          cut.kind_marks |= KindMarkBit(data[star - 1]);
-        }
+    if (commas < kLastComma - 1) continue;
+    from = commas_at[kLastComma - 2] + 1;
+    if (commas == kLastComma) to = commas_at[kLastComma - 1];
+    if (from >= base + 64) continue;
+    // The bars of this word inside the description: its fields, and its
+    // marks, "|", a letter, "*" and "|", each found from its first bar.
+    if (from > base) word_bars &= ~std::uint64_t{0} << (from - base);
+    if (to < base + 64) word_bars &= (std::uint64_t{1} << (to - base)) - 1;
+    for (; word_bars != 0; word_bars &= word_bars - 1) {
+      std::size_t bar =
+          base + static_cast<std::size_t>(std::countr_zero(word_bars));
+      if (bars < kDescriptionFields) d.starts_[++bars] = bar - from + 1;
+      if (bar + 3 < to && data[bar + 2] == '*' && data[bar + 3] == '|') {
+        cut.kind_marks |= KindMarkBit(data[bar + 1]);
       }
     }
-    return commas < kLineFields;
-  });
-  // The last field ends with the line, as if a separator followed it.
-  if (commas < kLineFields) f.starts_[++commas] = size + 1;
-  f.line_ = line;
-  f.count_ = static_cast<int>(commas);
+    if (commas == kLastComma) break;
+  }
+  // Field n runs from the comma before it, or the start of the line, to
+  // the comma after it, or the end of the line; past those it is empty.
+  auto field = [&](std::size_t n) -> std::string_view {
+    if (n > commas + 1) return {};
+    std::size_t start = n > 1 ? commas_at[n - 2] + 1 : 0;
+    std::size_t end = n <= commas ? commas_at[n - 1] : size;
+    return line.substr(start, end - start);
+  };
+  cut.name = field(2);
+  cut.latitude = field(3);
+  cut.longitude = field(4);
   if (from != std::string_view::npos) {
-    d.line_ = line.substr(from, to - from);
+    cut.description = line.substr(from, to - from);
+    d.line_ = cut.description;
     if (bars < kDescriptionFields) d.starts_[++bars] = to - from + 1;
     d.count_ = static_cast<int>(bars);
   }

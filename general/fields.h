@@ -134,13 +134,15 @@ inline constexpr std::string_view kIntKindMark = "|I*|";
 // that occurs anywhere in `description`; 0 when there is none.
 unsigned KindMarks(std::string_view description);
 
-// A waypoint line cut at "," up to field 11, its description, and the
-// description cut at "|" up to its field 8, with the description's kind
-// marks, all from one pass that ends with the description: `fields` are
-// Fields(line, ',', 11), `description_fields` Fields(fields.at(11), '|', 8)
-// and `kind_marks` KindMarks(fields.at(11)).
+// What converting a waypoint line asks of it, all from one pass that ends
+// with its description: comma fields 2, 3, 4 and 11, as FieldAt gives
+// them, the description cut at "|" up to its field 8, and its kind marks,
+// as KindMarks gives them.
 struct WaypointLineCut {
-  Fields fields;
+  std::string_view name;
+  std::string_view latitude;
+  std::string_view longitude;
+  std::string_view description;
   Fields description_fields;
   unsigned kind_marks = 0;
 };

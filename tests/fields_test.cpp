@@ -80,7 +80,13 @@ void ExpectCutsAgree(std::string_view line) {
 
   WaypointLineCut waypoint = CutWaypointLine(line);
   Fields fields(line, ',', 11);
-  ExpectSameFields(waypoint.fields, fields);
+  EXPECT_EQ(waypoint.name, fields.at(2));
+  EXPECT_EQ(waypoint.latitude, fields.at(3));
+  EXPECT_EQ(waypoint.longitude, fields.at(4));
+  EXPECT_EQ(waypoint.description, fields.at(11));
+  if (!waypoint.description.empty()) {
+    EXPECT_EQ(waypoint.description.data(), fields.at(11).data());
+  }
   ExpectSameFields(waypoint.description_fields, Fields(fields.at(11), '|', 8));
   EXPECT_EQ(waypoint.kind_marks, KindMarks(fields.at(11)));
 }
@@ -111,18 +117,22 @@ TEST(LineCuts, AgreeWithTheSeparateFunctions) {
   for (const std::string& line : kLines) ExpectCutsAgree(line);
 }
 
-TEST(LineCuts, AgreeAtEveryPlaceOfABlock) {
+TEST(LineCuts, AgreeAtEveryPlaceOfAWord) {
   // Markers, trailer marks and kind marks moved across the edges of the
-  // sixteen-byte blocks, in lines of every length around them.
+  // sixty-four-byte words and their sixteen-byte blocks, in lines of every
+  // length around them.
   const std::string kParts[] = {"ADD|APT|", "ADD|FRQ|", "//|", ",",
                                 "|A*|",     "|I*|",     ",,,,,,,,,,"};
   for (const std::string& part : kParts) {
-    for (std::size_t before = 0; before <= 40; ++before) {
+    for (std::size_t before = 0; before <= 140; ++before) {
       for (std::size_t after : {0, 1, 7, 16}) {
         ExpectCutsAgree(std::string(before, 'x') + part +
                         std::string(after, 'y'));
         ExpectCutsAgree(std::string(10, ',') + std::string(before, 'x') + part +
                         std::string(after, '|'));
+        // Bars in the fields before the description, which starts anywhere.
+        ExpectCutsAgree(std::string(before, '|') + std::string(10, ',') + part +
+                        std::string(after, ','));
       }
     }
   }
