@@ -64,20 +64,24 @@ unsigned PairMask(const char* p, char first, std::size_t gap, char second) {
   return MaskOf(PairBlock(p, first, gap, second));
 }
 
-// The start of the first group of four blocks from `i` on in `text` that
-// may hold a pair, tested a group at a time, or the first start from which
-// fewer than four blocks are left. Where pairs are rare, as markers are in
-// a long text, this looks at each byte with fewer instructions.
-std::size_t SkipPairlessGroups(std::string_view text, std::size_t i, char first,
-                               std::size_t gap, char second) {
+// The start of the first group of four blocks from `i` on in `text` where
+// a marker may start, tested a group at a time, or the first start from
+// which fewer than four blocks are left. A group can only hold the start of
+// a marker's "ADD|" where an "A" has a "D" after it and a "|" three bytes
+// on; in a long text without markers, such as a waypoint file, that is
+// rare, and the groups are passed over with few instructions a byte.
+std::size_t SkipMarkerlessGroups(std::string_view text, std::size_t i) {
   constexpr std::size_t kGroup = 4 * sizeof(Block);
+  constexpr std::size_t kBar = 3;  // where the "|" of "ADD|" stands
   const char* const data = text.data();
-  for (; i + gap + kGroup <= text.size(); i += kGroup) {
+  auto may_start = [](const char* p) -> Block {
+    return (LoadBlock(p) == 'A') & (LoadBlock(p + 1) == 'D') &
+           (LoadBlock(p + kBar) == '|');
+  };
+  for (; i + kBar + kGroup <= text.size(); i += kGroup) {
     const char* p = data + i;
-    Block any = PairBlock(p, first, gap, second) |
-                PairBlock(p + 16, first, gap, second) |
-                PairBlock(p + 32, first, gap, second) |
-                PairBlock(p + 48, first, gap, second);
+    Block any = may_start(p) | may_start(p + 16) | may_start(p + 32) |
+                may_start(p + 48);
     if (MaskOf(any) != 0) break;
   }
   return i;
@@ -87,7 +91,8 @@ std::size_t SkipPairlessGroups(std::string_view text, std::size_t i, char first,
 // bytes further on, `second`) a block at a time, in order, until `visit`
 // returns false: bit b of `mask` is set when a pair starts at start + b.
 // Every start is in exactly one mask.
-// With kSparse, groups of blocks without a pair are skipped first.
+// With kSparse, for the pairs of the markers' "A" and "|" only, the
+// groups of blocks where no marker starts are skipped first.
 template <bool kSparse = false, typename Visit>
 void ForEachPairMask(std::string_view text, char first, std::size_t gap,
                      char second, Visit visit) {
@@ -108,7 +113,7 @@ void ForEachPairMask(std::string_view text, char first, std::size_t gap,
   for (; i + gap + kBlock <= size; i += kBlock) {
     if constexpr (kSparse) {
       if (i >= group_end) {
-        i = SkipPairlessGroups(text, i, first, gap, second);
+        i = SkipMarkerlessGroups(text, i);
         group_end = i + 4 * kBlock;
         if (i + gap + kBlock > size) break;
       }
