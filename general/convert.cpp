@@ -1,7 +1,6 @@
 #include "general/convert.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -99,46 +98,6 @@ std::size_t IdentLength(Kind kind) {
       return 5;
   }
   return 0;
-}
-
-// Writes the eight bytes at `from` folded to `to`. The bytes below 0x80
-// fold only from a..z to A..Z, all eight at once: with their top bits
-// cleared no byte carries into the next, a byte is at least 'a' when adding
-// 0x80 - 'a' sets its top bit, and above 'z' when adding 0x80 - 'z' - 1
-// does, and clearing 0x20 of those bytes upper-cases them. The bytes from
-// 0x80 up, accented letters among them and few, then go through the table
-// one by one.
-void FoldWord(const char* from, char* to) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kTops = 0x80 * kOnes;
-  std::uint64_t word;
-  std::memcpy(&word, from, 8);
-  std::uint64_t high = word & kTops;
-  std::uint64_t low = word & ~kTops;
-  std::uint64_t lower = (low + (0x80 - 'a') * kOnes) &
-                        ~(low + (0x80 - 'z' - 1) * kOnes) & kTops & ~high;
-  word ^= lower >> 2;
-  std::memcpy(to, &word, 8);
-  for (; high != 0; high &= high - 1) {
-    unsigned at = std::countr_zero(high) / 8;
-    if constexpr (std::endian::native == std::endian::big) at = 7 - at;
-    to[at] = FoldByte(to[at]);
-  }
-}
-
-// Writes `text` folded to `to`; returns the byte after it.
-char* PutFolded(std::string_view text, char* to) {
-  const char* const from = text.data();
-  const std::size_t size = text.size();
-  if (size < 8) {
-    for (std::size_t i = 0; i < size; ++i) to[i] = FoldByte(from[i]);
-    return to + size;
-  }
-  for (std::size_t i = 0; i + 8 < size; i += 8) FoldWord(from + i, to + i);
-  // The last word ends with the text and may fold some bytes a second
-  // time, from the same bytes of the text, to the same result.
-  FoldWord(from + size - 8, to + size - 8);
-  return to + size;
 }
 
 }  // namespace
@@ -258,7 +217,7 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
     folded.resize(total);
     base = folded.data();
   }
-  char* const folded_description = PutFolded(ident_text, base);
+  char* const folded_description = PutFoldedName(ident_text, base);
   // PAIS, NOMBRE1 and NOMBRE2 stand in a row: only the span that they
   // cover is folded.
   std::size_t span_start = description.size();
@@ -270,7 +229,7 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
     span_end = std::max(span_end, at + text.size());
   }
   if (span_start < span_end) {
-    PutFolded(description.substr(span_start, span_end - span_start),
+    PutFoldedName(description.substr(span_start, span_end - span_start),
               folded_description + span_start);
   }
   auto folded_value = [&](std::string_view text,

@@ -412,8 +412,50 @@ std::string UpperAscii(std::string_view text) {
   return result;
 }
 
+namespace {
+
+// Writes the sixteen bytes at `from` folded to `to`. The bytes a..z become
+// the 26 lowest signed values when 0x80 - 'a' is added to them, so one
+// signed comparison finds them, and clearing 0x20 upper-cases them. The
+// bytes from 0x80 up, accented letters among them and few, then go through
+// the table one by one.
+void FoldBlock(const char* from, char* to) {
+  using SignedBlock = signed char __attribute__((vector_size(16)));
+  Block block = LoadBlock(from);
+  SignedBlock shifted =
+      reinterpret_cast<SignedBlock>(block) + static_cast<signed char>(0x80 - 'a');
+  SignedBlock lower = shifted < static_cast<signed char>(-0x80 + 26);
+  Block folded = block ^ (reinterpret_cast<Block>(lower) & 0x20);
+  std::memcpy(to, &folded, sizeof folded);
+  SignedBlock high_bytes = reinterpret_cast<SignedBlock>(block) < 0;
+  for (unsigned high = MaskOf(reinterpret_cast<Block>(high_bytes)); high != 0;
+       high &= high - 1) {
+    unsigned at = static_cast<unsigned>(std::countr_zero(high));
+    to[at] = FoldByte(from[at]);
+  }
+}
+
+}  // namespace
+
+char* PutFoldedName(std::string_view text, char* to) {
+  const char* const from = text.data();
+  const std::size_t size = text.size();
+  constexpr std::size_t kBlock = sizeof(Block);
+  if (size < kBlock) {
+    for (std::size_t i = 0; i < size; ++i) to[i] = FoldByte(from[i]);
+    return to + size;
+  }
+  for (std::size_t i = 0; i + kBlock < size; i += kBlock) {
+    FoldBlock(from + i, to + i);
+  }
+  // The last block ends with the text and may fold some bytes a second
+  // time, from the same bytes of the text, to the same result.
+  FoldBlock(from + size - kBlock, to + size - kBlock);
+  return to + size;
+}
+
 std::string FoldName(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = FoldByte(c);
+  std::string result(text.size(), '\0');
+  PutFoldedName(text, result.data());
   return result;
 }

@@ -164,6 +164,10 @@ std::string UpperAscii(std::string_view text);
 // upper-cased by UpperAscii. The length never changes.
 std::string FoldName(std::string_view text);
 
+// Writes FoldName(`text`) at `to`, which may not overlap it; returns the
+// byte after it.
+char* PutFoldedName(std::string_view text, char* to);
+
 namespace fields_internal {
 
 // The folding table: every byte maps to itself but the accented letters,

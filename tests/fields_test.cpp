@@ -281,6 +281,24 @@ TEST(FoldName, MapsEveryByteByTheTable) {
   }
 }
 
+TEST(FoldName, FoldsTextsOfEveryLengthByteForByte) {
+  // Texts of every length up to a few blocks, of letters, accented letters
+  // and the bytes next to a..z, each folded as FoldByte folds it alone.
+  const std::string kBytes = "`az{@AZ[\xE1\xD1\xE7\xFC\x80\xFF x,|";
+  std::mt19937 random(1998);
+  for (std::size_t length = 0; length <= 70; ++length) {
+    for (int i = 0; i < 20; ++i) {
+      std::string text;
+      for (std::size_t k = 0; k < length; ++k) {
+        text += kBytes[random() % kBytes.size()];
+      }
+      std::string want = text;
+      for (char& c : want) c = FoldByte(c);
+      ASSERT_EQ(FoldName(text), want) << length;
+    }
+  }
+}
+
 TEST(UpperAscii, ChangesOnlyAsciiLetters) {
   for (int i = 0; i < 256; ++i) {
     char c = static_cast<char>(i);
