@@ -31,6 +31,23 @@ RecordLineShape ShapeOf(const RecordValues& v) {
   return shape;
 }
 
+namespace {
+
+// True when `b` follows `a` in memory with one "|" between: then `a`, "|"
+// and `b` are one run of bytes, copied at once. Values read from one
+// description often are.
+bool FollowsWithBar(std::string_view a, std::string_view b) {
+  return a.data() + a.size() + 1 == b.data() && a.data()[a.size()] == '|';
+}
+
+// The bytes from the start of `first` to the end of `last`.
+std::string_view Span(std::string_view first, std::string_view last) {
+  return std::string_view(first.data(),
+                          last.data() + last.size() - first.data());
+}
+
+}  // namespace
+
 void PutRecordLine(const RecordValues& v, const RecordLineShape& shape,
                    char* p) {
   bool is_int = v.kind == Kind::kInt;
@@ -46,17 +63,29 @@ void PutRecordLine(const RecordValues& v, const RecordLineShape& shape,
     p = CopyText(value, p);
   };
   field(v.ident);
-  field(v.pais);
-  if (!is_int) {
+  if (is_int) {
+    field(v.pais);
+  } else if (FollowsWithBar(v.pais, v.nombre1) &&
+             FollowsWithBar(v.nombre1, v.nombre2)) {
+    field(Span(v.pais, v.nombre2));
+  } else {
+    field(v.pais);
     field(v.nombre1);
     field(v.nombre2);
   }
   field(v.latitude);
   field(v.longitude);
   if (!is_int) {
-    field(v.measure);
-    if (!v.field10.empty()) field(v.field10);
-    if (shape.has_field11) field(v.field11);
+    bool has_field10 = !v.field10.empty();
+    if (has_field10 && shape.has_field11 &&
+        FollowsWithBar(v.measure, v.field10) &&
+        FollowsWithBar(v.field10, v.field11)) {
+      field(Span(v.measure, v.field11));
+    } else {
+      field(v.measure);
+      if (has_field10) field(v.field10);
+      if (shape.has_field11) field(v.field11);
+    }
   }
   if (shape.has_label) {
     p = CopyText(kTrailer, p);

@@ -107,3 +107,42 @@ TEST(Banner, HoldsTheVersionAndNoSeparators) {
   EXPECT_NE(banner.find(" version 1.1A 12/Dic/2003 "), std::string_view::npos);
   EXPECT_EQ(banner.find_first_of("|,\r\n"), std::string_view::npos);
 }
+
+// Values that follow each other in one text, as those read from one
+// description do, give the line that the same values apart give, whatever
+// byte stands between them.
+TEST(AppendRecordLine, WritesValuesFromOneTextAsValuesApart) {
+  for (Kind kind : {Kind::kApt, Kind::kVor, Kind::kNdb, Kind::kInt}) {
+    for (char between : {'|', ',', 'x'}) {
+      for (const char* field10 : {"", "X1"}) {
+        for (const char* field11 : {"", "X2"}) {
+          const std::string sep(1, between);
+          const std::string text = "ES" + sep + "NORTE" + sep + "SUR" + "#" +
+                                   "1998" + sep + field10 + sep + field11;
+          const std::string_view all = text;
+          const std::size_t measure_at = all.find('#') + 1;
+          const std::size_t field10_at = measure_at + 5;
+          const std::size_t field11_at =
+              field10_at + std::string_view(field10).size() + 1;
+          RecordValues joined = Apt();
+          joined.kind = kind;
+          joined.pais = all.substr(0, 2);
+          joined.nombre1 = all.substr(3, 5);
+          joined.nombre2 = all.substr(9, 3);
+          joined.measure = all.substr(measure_at, 4);
+          joined.field10 = all.substr(field10_at, std::string_view(field10).size());
+          joined.field11 = all.substr(field11_at);
+          RecordValues apart = Apt();
+          apart.kind = kind;
+          apart.field10 = field10;
+          apart.field11 = field11;
+          SCOPED_TRACE(text);
+          ASSERT_EQ(joined.pais, apart.pais);
+          ASSERT_EQ(joined.nombre2, apart.nombre2);
+          ASSERT_EQ(joined.field11, apart.field11);
+          EXPECT_EQ(Compose(joined), Compose(apart));
+        }
+      }
+    }
+  }
+}
