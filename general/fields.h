@@ -39,6 +39,25 @@ inline char* CopyText(std::string_view text, char* to) {
   return to + n;
 }
 
+// True when `b` follows `a` in memory with one "|" between, as the fields
+// of one line do: then `a`, "|" and `b` are one run of bytes, which is
+// copied at once.
+inline bool FollowsWithBar(std::string_view a, std::string_view b) {
+  // Compared as integers: the views may lie in different buffers.
+  return a.data() != nullptr &&
+         reinterpret_cast<std::uintptr_t>(b.data()) -
+                 reinterpret_cast<std::uintptr_t>(a.data()) ==
+             a.size() + 1 &&
+         a.data()[a.size()] == '|';
+}
+
+// The bytes from the start of `first` to the end of `last`, which follows
+// it in the same buffer.
+inline std::string_view Span(std::string_view first, std::string_view last) {
+  return std::string_view(first.data(),
+                          last.data() + last.size() - first.data());
+}
+
 // Returns field `n` (counted from 1) of `line`, cut at `separator`, byte for
 // byte, as a view into `line`. Field 0 and fields past the last are empty.
 std::string_view FieldAt(std::string_view line, char separator, int n);

@@ -31,23 +31,6 @@ RecordLineShape ShapeOf(const RecordValues& v) {
   return shape;
 }
 
-namespace {
-
-// True when `b` follows `a` in memory with one "|" between: then `a`, "|"
-// and `b` are one run of bytes, copied at once. Values read from one
-// description often are.
-bool FollowsWithBar(std::string_view a, std::string_view b) {
-  return a.data() + a.size() + 1 == b.data() && a.data()[a.size()] == '|';
-}
-
-// The bytes from the start of `first` to the end of `last`.
-std::string_view Span(std::string_view first, std::string_view last) {
-  return std::string_view(first.data(),
-                          last.data() + last.size() - first.data());
-}
-
-}  // namespace
-
 void PutRecordLine(const RecordValues& v, const RecordLineShape& shape,
                    char* p) {
   bool is_int = v.kind == Kind::kInt;

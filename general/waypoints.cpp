@@ -77,9 +77,17 @@ char* PutDescription(Kind kind, const DescriptionShape& shape,
   p = CopyText(shape.label, p);
   std::memcpy(p, KindMark(kind).data(), kKindMarkSize);
   p += kKindMarkSize;
-  for (std::string_view value : values) {
-    p = CopyText(value, p);
+  // Values that follow each other in the record line with one "|" between
+  // are copied in one run.
+  for (std::size_t first = 0; first < values.size();) {
+    std::size_t last = first;
+    while (last + 1 < values.size() &&
+           FollowsWithBar(values[last], values[last + 1])) {
+      ++last;
+    }
+    p = CopyText(Span(values[first], values[last]), p);
     *p++ = '|';
+    first = last + 1;
   }
   return p;
 }

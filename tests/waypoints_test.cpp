@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "general/fields.h"
 
@@ -37,6 +39,37 @@ TEST(AppendDescription, ShortensOnlyTheLabel) {
   std::string out;
   AppendDescription(Kind::kInt, "LABEL", {std::string(120, 'P')}, out);
   EXPECT_EQ(out, "|I*|" + std::string(120, 'P') + "|");
+}
+
+// Values that follow each other in one text, as the fields of a record
+// line do, give the description that the same values apart give, whatever
+// byte stands between them; empty values count too.
+TEST(AppendDescription, WritesValuesFromOneTextAsValuesApart) {
+  for (const char* line : {"ES|NORTE|SUR|1998|X1|X2", "ES|NORTE,SUR||X1|",
+                           "ES||SUR|1998x|X2|", "|||||"}) {
+    SCOPED_TRACE(line);
+    Fields fields(line, '|');
+    std::vector<std::string_view> joined;
+    std::vector<std::string> apart;
+    for (int n = 1; n <= 7; ++n) {  // field 7 lies past the line's end
+      joined.push_back(fields.at(n));
+      apart.emplace_back(fields.at(n));
+    }
+    std::vector<std::string_view> apart_views(apart.begin(), apart.end());
+    std::string want, got;
+    AppendDescription(Kind::kApt, "L", std::span(apart_views), want,
+                      TextCommas::kNone);
+    AppendDescription(Kind::kApt, "L", std::span(joined), got,
+                      TextCommas::kNone);
+    EXPECT_EQ(got, want);
+  }
+  // Next to each other with another byte between, they stay apart.
+  const std::string_view text = "ESxNORTE|SUR";
+  const std::string_view joined[] = {text.substr(0, 2), text.substr(3, 5),
+                                     text.substr(9)};
+  std::string got;
+  AppendDescription(Kind::kApt, "L", std::span(joined), got, TextCommas::kNone);
+  EXPECT_EQ(got, "L|A*|ES|NORTE|SUR|");
 }
 
 TEST(AppendWaypointText, StandsInForCommas) {
