@@ -421,10 +421,13 @@ namespace {
 // the table one by one.
 void FoldBlock(const char* from, char* to) {
   using SignedBlock = signed char __attribute__((vector_size(16)));
+  using UnsignedBlock = unsigned char __attribute__((vector_size(16)));
   Block block = LoadBlock(from);
-  SignedBlock shifted =
-      reinterpret_cast<SignedBlock>(block) + static_cast<signed char>(0x80 - 'a');
-  SignedBlock lower = shifted < static_cast<signed char>(-0x80 + 26);
+  // Added without sign, where the sum wraps as it should.
+  UnsignedBlock shifted = reinterpret_cast<UnsignedBlock>(block) +
+                          static_cast<unsigned char>(0x80 - 'a');
+  SignedBlock lower = reinterpret_cast<SignedBlock>(shifted) <
+                      static_cast<signed char>(-0x80 + 26);
   Block folded = block ^ (reinterpret_cast<Block>(lower) & 0x20);
   std::memcpy(to, &folded, sizeof folded);
   SignedBlock high_bytes = reinterpret_cast<SignedBlock>(block) < 0;
