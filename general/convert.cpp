@@ -150,11 +150,14 @@ void ConvertRecords(std::string_view input, std::string_view output) {
       WaypointParts parts =
           PartsOf(read.line, cut, latitude_room, longitude_room);
       TextCommas commas = CommasOf(cut);
-      char* room = commas == TextCommas::kNone
-                       ? OutputLineRoom(WaypointLineLength(parts))
-                       : nullptr;
+      WaypointLineShape shape;
+      char* room = nullptr;
+      if (commas == TextCommas::kNone) {
+        shape = ShapeWaypointLine(parts);
+        room = OutputLineRoom(shape.length);
+      }
       if (room != nullptr) {
-        PutWaypointLine(parts, room);
+        PutWaypointLine(parts, shape, room);
       } else {
         waypoint.clear();
         AppendWaypointLine(parts, waypoint, commas);

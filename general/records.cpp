@@ -1,15 +1,34 @@
 #include "general/records.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "general/channels.h"
 #include "general/fields.h"
 
+namespace {
+
+// The three bytes of a kind's name as one number, for one switch.
+constexpr std::uint32_t NameCode(std::string_view name) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(name[2])) << 16;
+}
+
+}  // namespace
+
 std::optional<Kind> KindNamed(std::string_view field) {
-  if (field == "APT") return Kind::kApt;
-  if (field == "VOR") return Kind::kVor;
-  if (field == "NDB") return Kind::kNdb;
-  if (field == "INT") return Kind::kInt;
+  if (field.size() != 3) return std::nullopt;
+  switch (NameCode(field)) {
+    case NameCode("APT"):
+      return Kind::kApt;
+    case NameCode("VOR"):
+      return Kind::kVor;
+    case NameCode("NDB"):
+      return Kind::kNdb;
+    case NameCode("INT"):
+      return Kind::kInt;
+  }
   return std::nullopt;
 }
 

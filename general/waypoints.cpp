@@ -166,19 +166,24 @@ void AppendDescription(Kind kind, std::string_view label,
                     commas);
 }
 
-std::size_t WaypointLineLength(const WaypointParts& parts) {
-  std::size_t length = kWaypointLineStart.size() + parts.name.size() + 1 +
-                       parts.latitude.size() + 1 + parts.longitude.size() +
-                       kWaypointEndBefore.size() + parts.altitude.size() +
-                       kWaypointEndAfter.size();
+WaypointLineShape ShapeWaypointLine(const WaypointParts& parts) {
+  WaypointLineShape shape;
+  shape.length = kWaypointLineStart.size() + parts.name.size() + 1 +
+                 parts.latitude.size() + 1 + parts.longitude.size() +
+                 kWaypointEndBefore.size() + parts.altitude.size() +
+                 kWaypointEndAfter.size();
   if (parts.kind) {
-    length += KindBlock(*parts.kind).size() +
-              ShapeDescription(*parts.kind, parts.label, parts.Values()).length;
+    DescriptionShape description =
+        ShapeDescription(*parts.kind, parts.label, parts.Values());
+    shape.label = description.label;
+    shape.description_length = description.length;
+    shape.length += KindBlock(*parts.kind).size() + description.length;
   }
-  return length;
+  return shape;
 }
 
-void PutWaypointLine(const WaypointParts& parts, char* p) {
+void PutWaypointLine(const WaypointParts& parts, const WaypointLineShape& shape,
+                     char* p) {
   p = CopyText(kWaypointLineStart, p);
   p = CopyText(parts.name, p);
   *p++ = ',';
@@ -188,7 +193,7 @@ void PutWaypointLine(const WaypointParts& parts, char* p) {
   if (parts.kind) {
     p = CopyText(KindBlock(*parts.kind), p);
     p = PutDescription(*parts.kind,
-                       ShapeDescription(*parts.kind, parts.label, parts.Values()),
+                       DescriptionShape{shape.label, shape.description_length},
                        parts.Values(), p);
   }
   p = CopyText(kWaypointEndBefore, p);
@@ -202,8 +207,9 @@ void AppendWaypointLine(const WaypointParts& parts, std::string& out,
     // One resize of `out` and inline copies, rather than one append, with
     // its capacity check, per text.
     std::size_t start = out.size();
-    out.resize(start + WaypointLineLength(parts));
-    PutWaypointLine(parts, out.data() + start);
+    WaypointLineShape shape = ShapeWaypointLine(parts);
+    out.resize(start + shape.length);
+    PutWaypointLine(parts, shape, out.data() + start);
     return;
   }
   out += kWaypointLineStart;

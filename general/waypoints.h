@@ -96,11 +96,23 @@ struct WaypointParts {
 void AppendWaypointLine(const WaypointParts& parts, std::string& out,
                         TextCommas commas = TextCommas::kMaybe);
 
-// The length of the waypoint line of `parts` for texts that hold no ",",
-// and the line itself, written at `to` as AppendWaypointLine appends it
-// with TextCommas::kNone.
-std::size_t WaypointLineLength(const WaypointParts& parts);
-void PutWaypointLine(const WaypointParts& parts, char* to);
+// What the waypoint line of some parts holds beyond them, for texts that
+// hold no ",": its length, and the description's label as it is written
+// (shortened) and the description's length.
+struct WaypointLineShape {
+  std::size_t length = 0;
+  std::string_view label;
+  std::size_t description_length = 0;
+};
+
+// The shape of the waypoint line of `parts`.
+WaypointLineShape ShapeWaypointLine(const WaypointParts& parts);
+
+// Writes the waypoint line of `parts`, whose shape is `shape`, at `to`:
+// shape.length bytes, as AppendWaypointLine appends them with
+// TextCommas::kNone.
+void PutWaypointLine(const WaypointParts& parts, const WaypointLineShape& shape,
+                     char* to);
 
 // The values that a description holds by field (split at "|"): 1 label,
 // 3 PAIS, 4 NOMBRE1, 5 NOMBRE2, 6 ALT or FRECU, 7 field 10, 8 field 11.

@@ -187,8 +187,9 @@ TEST(AppendWaypointLine, BuildsTheSameLineEveryWay) {
     AppendWaypointLine(parts, by_texts, TextCommas::kMaybe);
     std::string at_once = "x";
     AppendWaypointLine(parts, at_once, TextCommas::kNone);
-    std::string put(WaypointLineLength(parts), '\0');
-    PutWaypointLine(parts, put.data());
+    WaypointLineShape shape = ShapeWaypointLine(parts);
+    std::string put(shape.length, '\0');
+    PutWaypointLine(parts, shape, put.data());
     SCOPED_TRACE(by_texts);
     EXPECT_EQ(at_once, by_texts);
     EXPECT_EQ("x" + put, by_texts);
