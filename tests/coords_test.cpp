@@ -315,6 +315,41 @@ TEST(DmmToLatAndDmmToLon, ReadDigitDegreesAsTheGeneralReaderDoes) {
   }
 }
 
+// DMM text near the usual form, each byte replaced in turn, converts as its
+// definition reads: degrees and minutes from their fixed places by the
+// general reader, minutes / 60 + degrees written with six decimals, and
+// negative with the letter anywhere.
+TEST(DmmToLatAndDmmToLon, FollowTheirDefinitionNearTheUsualForm) {
+  auto by_definition = [](const std::string& dmm, std::size_t degrees_pos,
+                          std::size_t degrees_count, char letter) {
+    auto slice = [&dmm](std::size_t pos, std::size_t count) {
+      return pos < dmm.size() ? std::string_view(dmm).substr(pos, count)
+                              : std::string_view();
+    };
+    double value = ParseNumber(slice(5, 6)) / 60.0 +
+                   ParseNumber(slice(degrees_pos, degrees_count));
+    if (dmm.find(letter) != std::string::npos) value = -value;
+    return FormatFixed(value, 6);
+  };
+  const std::string kBytes = "0159 .+-~xNSEW";
+  for (const std::string base : {"N 40~25.080", "S 89~59.999", "E003~41.999",
+                                 "W179~00.001", "W999~99.999", "N 00~00.000"}) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      for (char c : kBytes) {
+        std::string text = base;
+        if (at < text.size()) {
+          text[at] = c;
+        } else {
+          text += c;  // one byte more
+        }
+        SCOPED_TRACE(text);
+        ASSERT_EQ(DmmToLat(text), by_definition(text, 2, 2, 'S'));
+        ASSERT_EQ(DmmToLon(text), by_definition(text, 1, 3, 'W'));
+      }
+    }
+  }
+}
+
 // The hemisphere letter counts wherever it stands, in text of any length.
 TEST(DmmToLatAndDmmToLon, FindTheNegativeLetterAtEveryPosition) {
   const std::string kBase = "N 40~25.080 and some more text";
