@@ -231,19 +231,6 @@ DescriptionValues ReadDescription(Kind kind, std::string_view description) {
   return ReadDescription(kind, Fields(description, '|', 8));
 }
 
-DescriptionValues ReadDescription(Kind kind, const Fields& fields) {
-  DescriptionValues values;
-  values.label = fields.at(1);
-  values.pais = fields.at(3);
-  if (kind == Kind::kInt) return values;
-  values.nombre1 = fields.at(4);
-  values.nombre2 = fields.at(5);
-  values.measure = fields.at(6);
-  values.field10 = fields.at(7);
-  if (kind != Kind::kNdb) values.field11 = fields.at(8);
-  return values;
-}
-
 DescriptionValues ReadAptDescription(std::string_view description) {
   return ReadDescription(Kind::kApt, description);
 }

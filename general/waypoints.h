@@ -131,8 +131,20 @@ struct DescriptionValues {
 DescriptionValues ReadDescription(Kind kind, std::string_view description);
 
 // The same, from the description already cut at "|" into at least eight
-// fields.
-DescriptionValues ReadDescription(Kind kind, const Fields& fields);
+// fields. Inline: it runs for every line of a waypoint file.
+inline DescriptionValues ReadDescription(Kind kind, const Fields& fields) {
+  DescriptionValues values;
+  values.label = fields.at(1);
+  values.pais = fields.at(3);
+  if (kind == Kind::kInt) return values;
+  values.nombre1 = fields.at(4);
+  values.nombre2 = fields.at(5);
+  values.measure = fields.at(6);
+  values.field10 = fields.at(7);
+  if (kind != Kind::kNdb) values.field11 = fields.at(8);
+  return values;
+}
+
 DescriptionValues ReadAptDescription(std::string_view description);
 DescriptionValues ReadVorDescription(std::string_view description);
 DescriptionValues ReadNdbDescription(std::string_view description);
