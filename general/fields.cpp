@@ -272,14 +272,6 @@ Fields::Fields(std::string_view line, char separator, int wanted)
   count_ = static_cast<int>(count);
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && IsBlank(text[first])) ++first;
-  if (first == text.size()) return {};
-  std::size_t last = text.size();
-  while (IsBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
 
 unsigned RecordMarkers(std::string_view line) { return MarkersUntil(line, 0); }
 

@@ -100,7 +100,15 @@ class Fields {
 
 // Returns `text` without leading and trailing blanks; blanks between other
 // bytes stay. A text of blanks only gives the empty text.
-std::string_view TrimBlanks(std::string_view text);
+// Inline: it runs for every line of a conversion.
+inline std::string_view TrimBlanks(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  if (first == text.size()) return {};
+  std::size_t last = text.size();
+  while (IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
 
 // The record kinds as bits, for testing all markers of a line in one pass.
 enum RecordKindBit : unsigned {
