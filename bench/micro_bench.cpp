@@ -144,6 +144,34 @@ void BM_Fields(benchmark::State& state) {
 }
 BENCHMARK(BM_Fields);
 
+// What converting a record line asks of it, from one pass.
+void BM_CutRecordLine(benchmark::State& state) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    RecordLineCut cut = CutRecordLine(kRecordLines[i++ % std::size(kRecordLines)]);
+    benchmark::DoNotOptimize(cut.fields.at(7));
+    benchmark::DoNotOptimize(cut.markers);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(
+      state.iterations() * TotalSize(kRecordLines) / std::size(kRecordLines)));
+}
+BENCHMARK(BM_CutRecordLine);
+
+// What converting a waypoint line asks of it, from one pass.
+void BM_CutWaypointLine(benchmark::State& state) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    WaypointLineCut cut =
+        CutWaypointLine(kWaypointLines[i++ % std::size(kWaypointLines)]);
+    benchmark::DoNotOptimize(cut.description_fields.at(3));
+    benchmark::DoNotOptimize(cut.kind_marks);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(
+      state.iterations() * TotalSize(kWaypointLines) /
+      std::size(kWaypointLines)));
+}
+BENCHMARK(BM_CutWaypointLine);
+
 // Argument: the number of decimals.
 void BM_FormatFixed(benchmark::State& state) {
   const int decimals = static_cast<int>(state.range(0));
