@@ -6,8 +6,9 @@
 # scratch folder, then for each size and direction times with hyperfine:
 #   corvane IN OUT                                    the conversion
 #   cat IN >/dev/null; cat IN >/dev/null; cat OUT > copy   the I/O floor
-# (the program reads its input twice and writes its output once), and prints
-# the ratio corvane / floor, lines/s, MB/s and the peak resident memory.
+# (the program reads its input twice and writes its output once), in
+# alternating rounds, and prints the ratio corvane / floor, lines/s, MB/s
+# and the peak resident memory.
 #
 #   bash bench/run.sh            everything
 #   SIZES="10000" bash bench/run.sh   only the listed sizes
@@ -61,21 +62,33 @@ time_runs() {
   fi
 }
 
-# Times one conversion and its floor; prints one row of the table.
+# The mean of the numbers on standard input, one a line.
+mean_of() {
+  awk '{ sum += $1; n++ } END { printf "%.9f", sum / n }'
+}
+
+# Times one conversion and its floor; prints one row of the table. The
+# runs alternate in `rounds` rounds of `runs` runs each, conversion then
+# floor, so that the speed of a machine that drifts over the seconds of a
+# measurement weighs on both alike; each figure is the mean over the rounds.
 measure() {
-  local label=$1 in=$2 out=$3 runs=$4 warmup=$5
+  local label=$1 in=$2 out=$3 runs=$4 warmup=$5 rounds=$6
   local lines bytes
   lines=$(wc -l <"$in")
   bytes=$(stat -c %s "$in")
   "$corvane" "$in" "$out" </dev/null  # leaves OUT for the floor to copy
-  time_runs run.json "$runs" "$warmup" "'$corvane' '$in' '$out' </dev/null"
-  time_runs floor.json "$runs" "$warmup" \
-    "cat '$in' >/dev/null; cat '$in' >/dev/null; cat '$out' >copy"
+  local round
+  for round in $(seq "$rounds"); do
+    time_runs "run-$round.json" "$runs" "$warmup" \
+      "'$corvane' '$in' '$out' </dev/null"
+    time_runs "floor-$round.json" "$runs" "$warmup" \
+      "cat '$in' >/dev/null; cat '$in' >/dev/null; cat '$out' >copy"
+  done
   local run user system floor peak
-  run=$(value_of run.json mean)
-  user=$(value_of run.json user)
-  system=$(value_of run.json system)
-  floor=$(value_of floor.json mean)
+  run=$(for round in $(seq "$rounds"); do value_of "run-$round.json" mean; done | mean_of)
+  user=$(for round in $(seq "$rounds"); do value_of "run-$round.json" user; done | mean_of)
+  system=$(for round in $(seq "$rounds"); do value_of "run-$round.json" system; done | mean_of)
+  floor=$(for round in $(seq "$rounds"); do value_of "floor-$round.json" mean; done | mean_of)
   peak=$(peak_kib "$in" "$out")
   awk -v label="$label" -v run="$run" -v cpu="$user + $system" \
     -v floor="$floor" -v lines="$lines" -v bytes="$bytes" -v peak="$peak" '
@@ -85,7 +98,7 @@ measure() {
         label, run * 1000, parts[1] * 1000 + parts[2] * 1000, floor * 1000,
         run / floor, lines / run, bytes / run / 1e6, peak / 1024
     }'
-  rm -f copy run.json floor.json
+  rm -f copy run-*.json floor-*.json
 }
 
 echo "corvane whole-run benchmark, $(date -u +%Y-%m-%d), $(nproc) cores," \
@@ -96,11 +109,15 @@ echo "|----------------------------|-----------:|----------:|----------:|------:
 for points in $sizes; do
   "$generate" "$points" 20031212 "records-$points.txt"
   "$corvane" "records-$points.txt" "waypoints-$points.wpt" </dev/null
-  if [ "$points" -le 100000 ]; then runs=30 warmup=3; else runs=5 warmup=1; fi
+  if [ "$points" -le 100000 ]; then
+    runs=10 warmup=3 rounds=3
+  else
+    runs=3 warmup=1 rounds=4
+  fi
   measure "$points records->waypoints" "records-$points.txt" out.wpt \
-    "$runs" "$warmup"
+    "$runs" "$warmup" "$rounds"
   measure "$points waypoints->records" "waypoints-$points.wpt" out.txt \
-    "$runs" "$warmup"
+    "$runs" "$warmup" "$rounds"
   rm -f out.wpt out.txt Resto.TXT
 done
 echo
