@@ -183,7 +183,6 @@ template <typename Take>
 void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   // Reused from line to line, so that a pass allocates nothing per line.
   static std::string marked_description;
-  static std::string folded;
 
   // Fields 2, 3, 4 and 11 are all that a waypoint line gives.
   WaypointLineCut cut = CutWaypointLine(line);
@@ -208,39 +207,6 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   DescriptionValues d =
       letter_marked ? ReadDescription(*kind, description)
                     : ReadDescription(*kind, cut.description_fields);
-  // The ident and the description are folded, one after the other, in a
-  // local buffer when they fit it, as they nearly always do, and in
-  // `folded` otherwise; the folded values are the views at the same places
-  // in the folded description.
-  std::string_view ident_text = name.substr(0, IdentLength(*kind));
-  std::size_t total = ident_text.size() + description.size();
-  char local[256];
-  char* base = local;
-  if (total > sizeof local) {
-    folded.resize(total);
-    base = folded.data();
-  }
-  char* const folded_description = PutFoldedName(ident_text, base);
-  // PAIS, NOMBRE1 and NOMBRE2 stand in a row: only the span that they
-  // cover is folded.
-  std::size_t span_start = description.size();
-  std::size_t span_end = 0;
-  for (std::string_view text : {d.pais, d.nombre1, d.nombre2}) {
-    if (text.empty()) continue;
-    std::size_t at = text.data() - description.data();
-    span_start = std::min(span_start, at);
-    span_end = std::max(span_end, at + text.size());
-  }
-  if (span_start < span_end) {
-    PutFoldedName(description.substr(span_start, span_end - span_start),
-              folded_description + span_start);
-  }
-  auto folded_value = [&](std::string_view text,
-                          std::string_view placeholder) {
-    if (text.empty()) return placeholder;
-    return std::string_view(
-        folded_description + (text.data() - description.data()), text.size());
-  };
   auto value = [](std::string_view text, std::string_view placeholder) {
     return text.empty() ? placeholder : text;
   };
@@ -249,10 +215,12 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   CoordinateText longitude_room;
   RecordValues r;
   r.kind = *kind;
-  r.ident = TrimBlanks(std::string_view(base, ident_text.size()));
-  r.pais = folded_value(d.pais, kPaisPlaceholder);
-  r.nombre1 = folded_value(d.nombre1, kNombre1Placeholder);
-  r.nombre2 = folded_value(d.nombre2, kNombre2Placeholder);
+  // The ident and the names are folded as the record line is written.
+  r.fold_names = true;
+  r.ident = TrimBlanks(name.substr(0, IdentLength(*kind)));
+  r.pais = value(d.pais, kPaisPlaceholder);
+  r.nombre1 = value(d.nombre1, kNombre1Placeholder);
+  r.nombre2 = value(d.nombre2, kNombre2Placeholder);
   r.latitude = LatToDmm(cut.latitude, latitude_room);
   r.longitude = LonToDmm(cut.longitude, longitude_room);
   r.measure = value(d.measure, *kind == Kind::kApt ? kAltPlaceholder

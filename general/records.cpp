@@ -37,7 +37,8 @@ RecordLineShape ShapeOf(const RecordValues& v) {
   bool is_int = v.kind == Kind::kInt;
   shape.has_field11 = v.kind != Kind::kNdb && !v.field11.empty();
   std::string_view label_default = is_int ? v.ident : v.nombre1;
-  shape.has_label = v.label != label_default;
+  shape.has_label = v.fold_names ? !EqualsFoldedName(v.label, label_default)
+                                 : v.label != label_default;
   shape.length = 7 + 1 + v.ident.size() + 1 + v.pais.size() + 1 +
                  v.latitude.size() + 1 + v.longitude.size();
   if (!is_int) {
@@ -64,16 +65,20 @@ void PutRecordLine(const RecordValues& v, const RecordLineShape& shape,
     *p++ = '|';
     p = CopyText(value, p);
   };
-  field(v.ident);
+  auto name = [&p, &v](std::string_view value) {
+    *p++ = '|';
+    p = v.fold_names ? PutFoldedName(value, p) : CopyText(value, p);
+  };
+  name(v.ident);
   if (is_int) {
-    field(v.pais);
+    name(v.pais);
   } else if (FollowsWithBar(v.pais, v.nombre1) &&
              FollowsWithBar(v.nombre1, v.nombre2)) {
-    field(Span(v.pais, v.nombre2));
+    name(Span(v.pais, v.nombre2));
   } else {
-    field(v.pais);
-    field(v.nombre1);
-    field(v.nombre2);
+    name(v.pais);
+    name(v.nombre1);
+    name(v.nombre2);
   }
   field(v.latitude);
   field(v.longitude);

@@ -38,6 +38,9 @@ std::optional<Kind> KindNamed(std::string_view field);
 // coordinates and the label. Coordinates are DMM text.
 struct RecordValues {
   Kind kind;
+  // When set, the ident, PAIS, NOMBRE1 and NOMBRE2 are written folded, as
+  // FoldName gives them, and the label is compared with them folded.
+  bool fold_names = false;
   std::string_view ident;
   std::string_view pais;
   std::string_view nombre1;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "general/fields.h"
+
 namespace {
 
 std::string Compose(const RecordValues& values) {
@@ -143,6 +145,47 @@ TEST(AppendRecordLine, WritesValuesFromOneTextAsValuesApart) {
           EXPECT_EQ(Compose(joined), Compose(apart));
         }
       }
+    }
+  }
+}
+
+// Values to be folded give the line of the same values folded beforehand;
+// the label is compared with the folded NOMBRE1 (INT: ident).
+TEST(AppendRecordLine, FoldsTheIdentAndNamesWhenAsked) {
+  const std::string kLower[] = {"abcd", "Espa\xF1" "a", "norte", "s\xFAr"};
+  for (Kind kind : {Kind::kApt, Kind::kNdb, Kind::kInt}) {
+    for (const std::string& label :
+         {std::string("NORTE"), std::string("norte"), std::string("ABCD"),
+          std::string("abcd"), std::string("otro")}) {
+      // Once as values apart, once following each other in one text.
+      const std::string joined_text =
+          kLower[0] + "#" + kLower[1] + "|" + kLower[2] + "|" + kLower[3];
+      const std::string_view joined = joined_text;
+      RecordValues apart = Apt();
+      apart.kind = kind;
+      apart.fold_names = true;
+      apart.ident = kLower[0];
+      apart.pais = kLower[1];
+      apart.nombre1 = kLower[2];
+      apart.nombre2 = kLower[3];
+      apart.label = label;
+      RecordValues together = apart;
+      together.ident = joined.substr(0, 4);
+      together.pais = joined.substr(5, 6);
+      together.nombre1 = joined.substr(12, 5);
+      together.nombre2 = joined.substr(18);
+      RecordValues folded = apart;
+      folded.fold_names = false;
+      folded.ident = "ABCD";
+      folded.pais = "ESPANA";
+      folded.nombre1 = "NORTE";
+      folded.nombre2 = "SUR";
+      SCOPED_TRACE(label);
+      ASSERT_EQ(together.nombre2, apart.nombre2);
+      std::string want = Compose(folded);
+      EXPECT_EQ(Compose(apart), want);
+      EXPECT_EQ(Compose(together), want);
+      EXPECT_EQ(ShapeOf(apart).length, want.size());
     }
   }
 }
