@@ -260,6 +260,25 @@ bool AppendFixedShort(double magnitude, int decimals, std::string& out) {
   AppendRounded(digits, length, scale, decimals, out);
 }
 
+// Writes `millionths` (below kShortLimit) with six decimals so that the
+// text ends just before `end`, as WriteUnits does, and returns where it
+// starts. The integer digits, one to three, are all written and the start
+// picked from their count without a branch: in coordinates the count
+// changes from line to line.
+char* WriteMillionths(std::uint32_t millionths, char* end) {
+  std::uint32_t whole = millionths / 1000000;
+  std::uint32_t decimals = millionths % 1000000;
+  std::memcpy(end - 2, kDigitPairs + 2 * (decimals % 100), 2);
+  std::memcpy(end - 4, kDigitPairs + 2 * (decimals / 100 % 100), 2);
+  std::memcpy(end - 6, kDigitPairs + 2 * (decimals / 10000), 2);
+  end[-7] = '.';
+  char* const units_digit = end - 8;
+  units_digit[0] = static_cast<char>('0' + whole % 10);
+  units_digit[-1] = static_cast<char>('0' + whole / 10 % 10);
+  units_digit[-2] = static_cast<char>('0' + whole / 100);
+  return units_digit - (whole >= 10) - (whole >= 100);
+}
+
 // The digits, as one integer, of kCount bytes of `text` from `pos` that are
 // all digits but a point at kPoint (or none when kPoint is kCount).
 // Nothing when the bytes are not of that form; ParseNumber then reads them. Coordinate text nearly always is, and this skips the general
@@ -347,14 +366,16 @@ std::optional<FixedDegrees> ReadFixedDegrees(std::string_view text) {
     bool point = ((bytes >> 8) & 0xFF) == '.';
     std::optional<std::uint32_t> last_eight =
         EightDigits((bytes & ~std::uint64_t{0xFFFF}) | ((bytes & 0xFF) << 8) | '0');
-    // The integer digits before those, none to two.
-    std::uint32_t leading = 0;
-    bool digits = true;
-    for (std::size_t i = 0; i + 8 < count; ++i) {
-      unsigned digit = DigitValue(p[i]);
-      digits &= digit <= 9;
-      leading = leading * 10 + digit;
-    }
+    // The integer digits before those, none to two, worked out without a
+    // branch on their count, which varies from line to line: the first two
+    // bytes are always there to read, and only those that count are used.
+    std::size_t extra = count - 8;
+    unsigned first = DigitValue(p[0]);
+    unsigned second = DigitValue(p[1]);
+    std::uint32_t leading = extra == 0   ? 0
+                            : extra == 1 ? first
+                                         : first * 10 + second;
+    bool digits = (extra < 1 || first <= 9) & (extra < 2 || second <= 9);
     if (point && last_eight && digits) {
       return FixedDegrees{sign != 0, leading * 10000000 + *last_eight};
     }
@@ -404,15 +425,12 @@ std::optional<std::string_view> PutFixedDmm(const FixedDegrees& fixed,
                                             CoordinateText& room) {
   constexpr std::uint32_t kMillion = 1000000;
   std::uint32_t degrees = fixed.millionths / kMillion;
-  std::uint32_t millionths = fixed.millionths % kMillion;
-  if (fixed.negative) {
-    if (millionths < 2) return std::nullopt;
-    millionths -= 1;
-  } else {
-    if (millionths + 1 == kMillion) return std::nullopt;
-    millionths += 1;
-  }
-  if (millionths % 50 == 25) return std::nullopt;
+  std::uint32_t written = fixed.millionths % kMillion;
+  // The sign picks the step without a branch: it changes from line to line
+  // as often as not.
+  std::uint32_t millionths = fixed.negative ? written - 1 : written + 1;
+  bool whole_degree = fixed.negative ? written < 2 : millionths == kMillion;
+  if (whole_degree || millionths % 50 == 25) return std::nullopt;
   std::uint32_t thousandths = (millionths * 6 + 50) / 100;
   return PutDmmText<kGap, kDegreeWidth>(fixed.negative ? kSouth : kNorth,
                                         degrees, thousandths, room);
@@ -514,8 +532,11 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
       } else {
         negative = dmm.find(negative_letter) != std::string_view::npos;
       }
-      char* start = WriteUnits(millionths, 6, end);
-      if (negative) *--start = '-';
+      char* start = WriteMillionths(millionths, end);
+      // The "-" is always written and kept only when negative: the sign
+      // changes from line to line as often as not.
+      start[-1] = '-';
+      start -= negative;
       return std::string_view(start, end - start);
     }
   }
