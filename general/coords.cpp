@@ -428,8 +428,10 @@ std::optional<std::string_view> PutFixedDmm(const FixedDegrees& fixed,
   std::uint32_t written = fixed.millionths % kMillion;
   // The sign picks the step without a branch: it changes from line to line
   // as often as not.
-  std::uint32_t millionths = fixed.negative ? written - 1 : written + 1;
-  bool whole_degree = fixed.negative ? written < 2 : millionths == kMillion;
+  std::uint32_t negative = fixed.negative;
+  std::uint32_t millionths = written + 1 - 2 * negative;
+  bool whole_degree = (negative & (written < 2)) |
+                      (!negative & (millionths == kMillion));
   if (whole_degree || millionths % 50 == 25) return std::nullopt;
   std::uint32_t thousandths = (millionths * 6 + 50) / 100;
   return PutDmmText<kGap, kDegreeWidth>(fixed.negative ? kSouth : kNorth,

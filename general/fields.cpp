@@ -339,7 +339,8 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
   std::size_t from = std::string_view::npos;
   std::size_t to = size;
   for (std::size_t w = 0; w * 64 < size; ++w) {
-    auto [word_commas, word_bars] = WordMasks<2>(line, w, {',', '|'});
+    auto [word_commas, word_bars, word_stars] =
+        WordMasks<3>(line, w, {',', '|', '*'});
     const std::size_t base = w * 64;
     for (; word_commas != 0 && commas < kLastComma;
          word_commas &= word_commas - 1) {
@@ -350,16 +351,23 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
     from = commas_at[kLastComma - 2] + 1;
     if (commas == kLastComma) to = commas_at[kLastComma - 1];
     if (from >= base + 64) continue;
-    // The bars of this word inside the description: its fields, and its
-    // marks, "|", a letter, "*" and "|", each found from its first bar.
-    if (from > base) word_bars &= ~std::uint64_t{0} << (from - base);
-    if (to < base + 64) word_bars &= (std::uint64_t{1} << (to - base)) - 1;
-    for (; word_bars != 0; word_bars &= word_bars - 1) {
-      std::size_t bar =
-          base + static_cast<std::size_t>(std::countr_zero(word_bars));
-      if (bars < kDescriptionFields) d.starts_[++bars] = bar - from + 1;
-      if (bar + 3 < to && data[bar + 2] == '*' && data[bar + 3] == '|') {
-        cut.kind_marks |= KindMarkBit(data[bar + 1]);
+    // The bytes of this word inside the description: the bars of its first
+    // fields, and its marks, "|", a letter, "*" and "|", each found from
+    // its star, which is rare elsewhere.
+    std::uint64_t inside = ~std::uint64_t{0};
+    if (from > base) inside &= ~std::uint64_t{0} << (from - base);
+    if (to < base + 64) inside &= (std::uint64_t{1} << (to - base)) - 1;
+    for (std::uint64_t bits = word_bars & inside;
+         bits != 0 && bars < kDescriptionFields; bits &= bits - 1) {
+      d.starts_[++bars] =
+          base + static_cast<std::size_t>(std::countr_zero(bits)) - from + 1;
+    }
+    for (std::uint64_t bits = word_stars & inside; bits != 0;
+         bits &= bits - 1) {
+      std::size_t star = base + static_cast<std::size_t>(std::countr_zero(bits));
+      if (star >= from + 2 && star + 1 < to && data[star + 1] == '|' &&
+          data[star - 2] == '|') {
+        cut.kind_marks |= KindMarkBit(data[star - 1]);
       }
     }
     if (commas == kLastComma) break;
