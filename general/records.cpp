@@ -54,12 +54,10 @@ RecordLineShape ShapeOf(const RecordValues& v) {
 void PutRecordLine(const RecordValues& v, const RecordLineShape& shape,
                    char* p) {
   bool is_int = v.kind == Kind::kInt;
-  std::memcpy(p,
-              v.kind == Kind::kApt   ? "ADD|APT"
-              : v.kind == Kind::kVor ? "ADD|VOR"
-              : v.kind == Kind::kNdb ? "ADD|NDB"
-                                     : "ADD|INT",
-              7);
+  // The marker of each kind, in the order of Kind, picked without a branch.
+  static constexpr char kMarkers[][8] = {"ADD|APT", "ADD|VOR", "ADD|NDB",
+                                         "ADD|INT"};
+  std::memcpy(p, kMarkers[static_cast<int>(v.kind)], 7);
   p += 7;
   auto field = [&p](std::string_view value) {
     *p++ = '|';
