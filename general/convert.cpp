@@ -1,9 +1,8 @@
 #include "general/convert.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "general/channels.h"
 #include "general/coords.h"
