@@ -173,25 +173,14 @@ std::optional<std::uint64_t> ShortUnits(double magnitude, int decimals) {
 // settles the rounding; otherwise writes nothing and returns null. Always
 // inlined, so that where the count of decimals is a constant the digit
 // loops unroll into fixed steps.
-[[gnu::always_inline]] inline char* WriteUnits(std::uint32_t units,
-                                               int decimals, char* end);
-
 [[gnu::always_inline]] inline char* WriteFixedShort(double magnitude,
                                                     int decimals, char* end) {
   std::optional<std::uint64_t> units = ShortUnits(magnitude, decimals);
   if (!units) return nullptr;
-  // `units` fits 32 bits: it is at most kShortLimit.
-  return WriteUnits(static_cast<std::uint32_t>(*units), decimals, end);
-}
-
-// Writes `units` of the last of `decimals` decimals in fixed notation so
-// that the text ends just before `end`, and returns where it starts.
-[[gnu::always_inline]] inline char* WriteUnits(std::uint32_t units,
-                                               int decimals, char* end) {
   // The digits from the last: the decimals, the point, then the integer
-  // digits, at least one. Two digits a step from a table, in 32 bits: half
-  // the divisions of one a step.
-  std::uint32_t rest_units = units;
+  // digits, at least one. Two digits a step from a table, in 32 bits, which
+  // `units` fits (at most kShortLimit): half the divisions of one a step.
+  auto rest_units = static_cast<std::uint32_t>(*units);
   char* p = end;
   int left = decimals;
   for (; left >= 2; left -= 2) {
@@ -261,7 +250,7 @@ bool AppendFixedShort(double magnitude, int decimals, std::string& out) {
 }
 
 // Writes `millionths` (below kShortLimit) with six decimals so that the
-// text ends just before `end`, as WriteUnits does, and returns where it
+// text ends just before `end`, as WriteFixedShort does, and returns where it
 // starts. The integer digits, one to three, are all written and the start
 // picked from their count without a branch: in coordinates the count
 // changes from line to line.
@@ -281,8 +270,9 @@ char* WriteMillionths(std::uint32_t millionths, char* end) {
 
 // The digits, as one integer, of kCount bytes of `text` from `pos` that are
 // all digits but a point at kPoint (or none when kPoint is kCount).
-// Nothing when the bytes are not of that form; ParseNumber then reads them. Coordinate text nearly always is, and this skips the general
-// reading: with the form fixed at compile time the loop unrolls into a few
+// Nothing when the bytes are not of that form; ParseNumber then reads them.
+// Coordinate text nearly always is, and this skips the general reading:
+// with the form fixed at compile time the loop unrolls into a few
 // instructions a byte, with one test of the form at the end.
 template <std::size_t kCount, std::size_t kPoint>
 std::optional<std::uint64_t> ReadFixedDigits(std::string_view text,

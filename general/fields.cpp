@@ -109,9 +109,11 @@ std::size_t SkipMarkerlessGroups(std::string_view text, std::size_t i) {
 // bytes further on, `second`) a block at a time, in order, until `visit`
 // returns false: bit b of `mask` is set when a pair starts at start + b.
 // Every start is in exactly one mask.
-// With kSparse, for the pairs of the markers' "A" and "|" only, the
-// groups of blocks where no marker starts are skipped first.
-template <bool kSparse = false, typename Visit>
+// With a `kSkip`, which returns the start of the next group of four blocks
+// that may hold a pair (as SkipMarkerlessGroups does), the groups before it
+// are passed over first.
+using GroupSkip = std::size_t (*)(std::string_view text, std::size_t i);
+template <GroupSkip kSkip = nullptr, typename Visit>
 void ForEachPairMask(std::string_view text, char first, std::size_t gap,
                      char second, Visit visit) {
   constexpr std::size_t kBlock = sizeof(Block);
@@ -129,9 +131,9 @@ void ForEachPairMask(std::string_view text, char first, std::size_t gap,
   std::size_t i = 0;
   std::size_t group_end = 0;  // the end of the group found by the last skip
   for (; i + gap + kBlock <= size; i += kBlock) {
-    if constexpr (kSparse) {
+    if constexpr (kSkip != nullptr) {
       if (i >= group_end) {
-        i = SkipMarkerlessGroups(text, i);
+        i = kSkip(text, i);
         group_end = i + 4 * kBlock;
         if (i + gap + kBlock > size) break;
       }
@@ -152,11 +154,11 @@ void ForEachPairMask(std::string_view text, char first, std::size_t gap,
 
 // Calls `visit(i)` for each index i at which `text` holds `first` and, `gap`
 // bytes further on, `second`, in order, until `visit` returns false.
-// With kSparse, as ForEachPairMask.
-template <bool kSparse = false, typename Visit>
+// With a `kSkip`, as ForEachPairMask.
+template <GroupSkip kSkip = nullptr, typename Visit>
 void ForEachPair(std::string_view text, char first, std::size_t gap,
                  char second, Visit visit) {
-  ForEachPairMask<kSparse>(text, first, gap, second,
+  ForEachPairMask<kSkip>(text, first, gap, second,
                   [&](std::size_t start, unsigned mask) {
                     for (; mask != 0; mask &= mask - 1) {
                       if (!visit(start + std::countr_zero(mask))) return false;
@@ -168,11 +170,13 @@ void ForEachPair(std::string_view text, char first, std::size_t gap,
 // Returns the bits of the record markers in `line`, stopping at the first
 // marker whose bit is in `wanted`. The middle bytes are compared only where
 // an "A" has a "|" three bytes on, which is rare outside a marker. With
-// kSparse, for long texts with few markers, as ForEachPairMask.
+// kSparse, for long texts with few markers, the groups of blocks where no
+// marker starts are passed over first.
 template <bool kSparse = false>
 unsigned MarkersUntil(std::string_view line, unsigned wanted) {
   unsigned bits = 0;
-  ForEachPair<kSparse>(line, 'A', 3, '|', [&](std::size_t at) {
+  constexpr GroupSkip kSkip = kSparse ? SkipMarkerlessGroups : nullptr;
+  ForEachPair<kSkip>(line, 'A', 3, '|', [&](std::size_t at) {
     if (line.substr(at, 4) == kMarkerPrefix) {
       bits |= KindBitOf(line.substr(at + 4, 4));
     }
@@ -271,7 +275,6 @@ Fields::Fields(std::string_view line, char separator, int wanted)
   }
   count_ = static_cast<int>(count);
 }
-
 
 unsigned RecordMarkers(std::string_view line) { return MarkersUntil(line, 0); }
 
