@@ -365,14 +365,23 @@ void WriteLine(Channel channel, std::string_view text) {
 }
 
 char* OutputLineRoom(std::size_t length) {
+  char* room = OutputRoom(length);
+  if (room != nullptr) EndOutputLine(room + length);
+  return room;
+}
+
+char* OutputRoom(std::size_t most) {
   OutputChannel& channel = channels.output;
   if (channel.fd < 0) RaiseIoError(kNotOpenForWriting);
-  if (length + kLineEnd.size() > kBufferSize) return nullptr;
-  if (channel.used + length + kLineEnd.size() > kBufferSize) Flush(channel);
-  char* room = channel.buffer + channel.used;
-  std::memcpy(room + length, kLineEnd.data(), kLineEnd.size());
-  channel.used += length + kLineEnd.size();
-  return room;
+  if (most + kLineEnd.size() > kBufferSize) return nullptr;
+  if (channel.used + most + kLineEnd.size() > kBufferSize) Flush(channel);
+  return channel.buffer + channel.used;
+}
+
+void EndOutputLine(char* end) {
+  OutputChannel& channel = channels.output;
+  std::memcpy(end, kLineEnd.data(), kLineEnd.size());
+  channel.used = static_cast<std::size_t>(end - channel.buffer) + kLineEnd.size();
 }
 
 void CloseInput() {

@@ -102,6 +102,15 @@ void WriteLine(Channel channel, std::string_view text);
 // Fails with code 105 when the output channel is not open.
 char* OutputLineRoom(std::size_t length);
 
+// The same for a line whose length is known only once it is written, at
+// most `most` bytes: the caller writes it from the room and hands its end
+// to EndOutputLine before any other write.
+char* OutputRoom(std::size_t most);
+
+// Ends the line written in the room of the last OutputRoom at `end`: the
+// line end is put after it, and both are written out with the buffer.
+void EndOutputLine(char* end);
+
 // Closes the input channel alone.
 void CloseInput();
 

@@ -255,9 +255,8 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
   // Every line that gives a record is written, as WaypointToRecordLine
   // builds it, straight into the output buffer when it fits there.
   auto write = [&record](const RecordValues& r) {
-    RecordLineShape shape = ShapeOf(r);
-    if (char* room = OutputLineRoom(shape.length)) {
-      PutRecordLine(r, shape, room);
+    if (char* room = OutputRoom(RecordLineBound(r))) {
+      EndOutputLine(PutRecordLine(r, room));
       return;
     }
     record.clear();

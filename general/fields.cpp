@@ -459,6 +459,56 @@ void FoldBlock(const char* from, char* to) {
   }
 }
 
+// The bytes of `word` with a..z upper-cased; the bytes from 0x80 up, which
+// the table folds, are left as they are. A byte below 0x80 is a..z when
+// adding 0x80 - 'a' sets its high bit and adding 0x80 - '{' does not; no
+// sum carries into the next byte.
+std::uint64_t FoldAsciiWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x80 * kOnes;
+  const std::uint64_t low = word & ~kHigh;
+  const std::uint64_t from_a = low + (0x80 - 'a') * kOnes;
+  const std::uint64_t past_z = low + (0x80 - 'z' - 1) * kOnes;
+  const std::uint64_t lower = from_a & ~past_z & ~word & kHigh;
+  return word ^ (lower >> 2);  // 0x80 >> 2 is the bit of 0x20
+}
+
+// Writes the `size` bytes at `from`, fewer than sixteen, folded to `to`:
+// as two words that overlap, the first and the last four or eight bytes,
+// or for one to three bytes the first, middle and last byte. Which of
+// these a text takes depends only on its length, not on a loop per byte.
+void PutFoldedShortName(const char* from, std::size_t size, char* to) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  auto fold_pair = [&](auto word) {
+    using Word = decltype(word);
+    constexpr std::size_t kWord = sizeof(Word);
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, kWord);
+    std::memcpy(&tail, from + size - kWord, kWord);
+    const Word folded_head = static_cast<Word>(FoldAsciiWord(head));
+    const Word folded_tail = static_cast<Word>(FoldAsciiWord(tail));
+    std::memcpy(to, &folded_head, kWord);
+    std::memcpy(to + size - kWord, &folded_tail, kWord);
+    if (((head | tail) & static_cast<Word>(kHigh)) != 0) {
+      for (std::size_t i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(from[i]) >= 0x80) {
+          to[i] = FoldByte(from[i]);
+        }
+      }
+    }
+  };
+  if (size >= 8) {
+    fold_pair(std::uint64_t{});
+  } else if (size >= 4) {
+    fold_pair(std::uint32_t{});
+  } else if (size > 0) {
+    to[0] = FoldByte(from[0]);
+    to[size / 2] = FoldByte(from[size / 2]);
+    to[size - 1] = FoldByte(from[size - 1]);
+  }
+}
+
 }  // namespace
 
 char* PutFoldedName(std::string_view text, char* to) {
@@ -466,7 +516,7 @@ char* PutFoldedName(std::string_view text, char* to) {
   const std::size_t size = text.size();
   constexpr std::size_t kBlock = sizeof(Block);
   if (size < kBlock) {
-    for (std::size_t i = 0; i < size; ++i) to[i] = FoldByte(from[i]);
+    PutFoldedShortName(from, size, to);
     return to + size;
   }
   for (std::size_t i = 0; i + kBlock < size; i += kBlock) {

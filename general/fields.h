@@ -228,13 +228,4 @@ inline char FoldByte(char c) {
   return fields_internal::kFoldTable[static_cast<unsigned char>(c)];
 }
 
-// True when `text` is FoldName(`name`).
-inline bool EqualsFoldedName(std::string_view text, std::string_view name) {
-  if (text.size() != name.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != FoldByte(name[i])) return false;
-  }
-  return true;
-}
-
 #endif  // GENERAL_FIELDS_H_

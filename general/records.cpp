@@ -32,27 +32,16 @@ std::optional<Kind> KindNamed(std::string_view field) {
   return std::nullopt;
 }
 
-RecordLineShape ShapeOf(const RecordValues& v) {
-  RecordLineShape shape;
-  bool is_int = v.kind == Kind::kInt;
-  shape.has_field11 = v.kind != Kind::kNdb && !v.field11.empty();
-  std::string_view label_default = is_int ? v.ident : v.nombre1;
-  shape.has_label = v.fold_names ? !EqualsFoldedName(v.label, label_default)
-                                 : v.label != label_default;
-  shape.length = 7 + 1 + v.ident.size() + 1 + v.pais.size() + 1 +
-                 v.latitude.size() + 1 + v.longitude.size();
-  if (!is_int) {
-    shape.length +=
-        1 + v.nombre1.size() + 1 + v.nombre2.size() + 1 + v.measure.size();
-    if (!v.field10.empty()) shape.length += 1 + v.field10.size();
-    if (shape.has_field11) shape.length += 1 + v.field11.size();
-  }
-  if (shape.has_label) shape.length += kTrailer.size() + v.label.size();
-  return shape;
+std::size_t RecordLineBound(const RecordValues& v) {
+  constexpr std::size_t kMarker = 7;  // "ADD|" and the kind
+  constexpr std::size_t kValues = 9;  // each behind its "|"
+  return kMarker + kValues + v.ident.size() + v.pais.size() +
+         v.nombre1.size() + v.nombre2.size() + v.latitude.size() +
+         v.longitude.size() + v.measure.size() + v.field10.size() +
+         v.field11.size() + kTrailer.size() + v.label.size();
 }
 
-void PutRecordLine(const RecordValues& v, const RecordLineShape& shape,
-                   char* p) {
+char* PutRecordLine(const RecordValues& v, char* p) {
   bool is_int = v.kind == Kind::kInt;
   // The marker of each kind, in the order of Kind, picked without a branch.
   static constexpr char kMarkers[][8] = {"ADD|APT", "ADD|VOR", "ADD|NDB",
@@ -67,44 +56,53 @@ void PutRecordLine(const RecordValues& v, const RecordLineShape& shape,
     *p++ = '|';
     p = v.fold_names ? PutFoldedName(value, p) : CopyText(value, p);
   };
+  // The label is compared with NOMBRE1 (INT: the ident) as written, folded
+  // when the names are.
+  std::string_view written_default(p + 1, v.ident.size());
   name(v.ident);
   if (is_int) {
     name(v.pais);
-  } else if (FollowsWithBar(v.pais, v.nombre1) &&
-             FollowsWithBar(v.nombre1, v.nombre2)) {
-    name(Span(v.pais, v.nombre2));
   } else {
-    name(v.pais);
-    name(v.nombre1);
-    name(v.nombre2);
+    written_default = std::string_view(p + 1 + v.pais.size() + 1,
+                                       v.nombre1.size());
+    if (FollowsWithBar(v.pais, v.nombre1) &&
+        FollowsWithBar(v.nombre1, v.nombre2)) {
+      name(Span(v.pais, v.nombre2));
+    } else {
+      name(v.pais);
+      name(v.nombre1);
+      name(v.nombre2);
+    }
   }
   field(v.latitude);
   field(v.longitude);
   if (!is_int) {
     bool has_field10 = !v.field10.empty();
-    if (has_field10 && shape.has_field11 &&
-        FollowsWithBar(v.measure, v.field10) &&
+    bool has_field11 = v.kind != Kind::kNdb && !v.field11.empty();
+    if (has_field10 && has_field11 && FollowsWithBar(v.measure, v.field10) &&
         FollowsWithBar(v.field10, v.field11)) {
       field(Span(v.measure, v.field11));
     } else {
       field(v.measure);
       if (has_field10) field(v.field10);
-      if (shape.has_field11) field(v.field11);
+      if (has_field11) field(v.field11);
     }
   }
-  if (shape.has_label) {
+  if (v.label != written_default) {
     p = CopyText(kTrailer, p);
-    CopyText(v.label, p);
+    p = CopyText(v.label, p);
   }
+  return p;
 }
 
 void AppendRecordLine(const RecordValues& v, std::string& out) {
-  // The line's length first, then one resize of `out` and inline copies,
-  // rather than one append, with its capacity check, per text.
-  RecordLineShape shape = ShapeOf(v);
+  // Room for the longest line first, then inline copies, rather than one
+  // append, with its capacity check, per text; then the room left over is
+  // given back.
   std::size_t start = out.size();
-  out.resize(start + shape.length);
-  PutRecordLine(v, shape, out.data() + start);
+  out.resize(start + RecordLineBound(v));
+  char* end = PutRecordLine(v, out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string_view RecordLabel(std::string_view line, std::string_view fallback) {

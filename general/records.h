@@ -58,21 +58,14 @@ struct RecordValues {
 // when the label differs from NOMBRE1 (INT: from the ident).
 void AppendRecordLine(const RecordValues& values, std::string& out);
 
-// What the record line of some values holds beyond them: its length, and
-// whether field 11 and the trailer with the label are written.
-struct RecordLineShape {
-  std::size_t length = 0;
-  bool has_field11 = false;
-  bool has_label = false;
-};
+// The most bytes that the record line of `values` can take: every value
+// with its separator, and the trailer.
+std::size_t RecordLineBound(const RecordValues& values);
 
-// The shape of the record line of `values`.
-RecordLineShape ShapeOf(const RecordValues& values);
-
-// Writes the record line of `values`, whose shape is `shape`, at `to`:
-// shape.length bytes, as AppendRecordLine appends them.
-void PutRecordLine(const RecordValues& values, const RecordLineShape& shape,
-                   char* to);
+// Writes the record line of `values` at `to`, which has room for
+// RecordLineBound(values) bytes, as AppendRecordLine appends it; returns
+// the byte after it.
+char* PutRecordLine(const RecordValues& values, char* to);
 
 // Returns the label of a record line: the text behind its first "//|",
 // trimmed, or `fallback` when the line has no "//|".

@@ -214,6 +214,37 @@ TEST_F(ChannelsTest, OutputLineRoomWritesLinesAsWriteLineDoes) {
   EXPECT_EQ(ReadFile(dir_.File("out.txt")), want);
 }
 
+// A line written in a room asked for with more bytes than it takes ends
+// where the writer says, across the buffer's edges too.
+TEST_F(ChannelsTest, OutputRoomEndsLinesWhereTheyEnd) {
+  EXPECT_EQ(CaughtError([] { OutputRoom(1); }).code, kNotOpenForWriting);
+  CreateOutput(dir_.File("out.txt"));
+  std::string want;
+  const struct {
+    std::size_t most;
+    std::size_t length;
+  } kLines[] = {
+      {10, 0},
+      {kChannelBufferSize - 12, kChannelBufferSize - 40},
+      {50, 50},
+      {kChannelBufferSize - 2, 3},
+      {40, 39},
+      {kChannelBufferSize - 2, kChannelBufferSize - 2},
+      {8, 2},
+  };
+  for (const auto& l : kLines) {
+    std::string line(l.length, static_cast<char>('a' + l.length % 26));
+    char* room = OutputRoom(l.most);
+    ASSERT_NE(room, nullptr);
+    EndOutputLine(std::copy(line.begin(), line.end(), room));
+    WriteLine(Channel::kOutput, "w");
+    want += line + "\r\nw\r\n";
+  }
+  EXPECT_EQ(OutputRoom(kChannelBufferSize - 1), nullptr);
+  CloseChannels();
+  EXPECT_EQ(ReadFile(dir_.File("out.txt")), want);
+}
+
 TEST_F(ChannelsTest, CreateOutputTruncatesAnExistingFile) {
   WriteFile(dir_.File("out.txt"), "old content that is long");
   CreateOutput(dir_.File("out.txt"));

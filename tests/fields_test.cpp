@@ -281,6 +281,24 @@ TEST(FoldName, MapsEveryByteByTheTable) {
   }
 }
 
+TEST(FoldName, FoldsEveryByteAtEveryPlaceOfShortTexts) {
+  // Short texts are folded a word at a time: every byte value at every
+  // place, among bytes that fold ("a") and bytes that stay ("A", "\xFF").
+  for (std::size_t length = 1; length <= 17; ++length) {
+    for (char background : {'a', 'A', '\xFF'}) {
+      for (std::size_t at = 0; at < length; ++at) {
+        for (int i = 0; i < 256; ++i) {
+          std::string text(length, background);
+          text[at] = static_cast<char>(i);
+          std::string want = text;
+          for (char& c : want) c = FoldByte(c);
+          ASSERT_EQ(FoldName(text), want) << length << " " << at << " " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(FoldName, FoldsTextsOfEveryLengthByteForByte) {
   // Texts of every length up to a few blocks, of letters, accented letters
   // and the bytes next to a..z, each folded as FoldByte folds it alone.

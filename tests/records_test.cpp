@@ -8,9 +8,12 @@
 
 namespace {
 
+// The record line of `values`, which must fit the room that
+// RecordLineBound gives it.
 std::string Compose(const RecordValues& values) {
   std::string out;
   AppendRecordLine(values, out);
+  EXPECT_LE(out.size(), RecordLineBound(values)) << out;
   return out;
 }
 
@@ -185,7 +188,6 @@ TEST(AppendRecordLine, FoldsTheIdentAndNamesWhenAsked) {
       std::string want = Compose(folded);
       EXPECT_EQ(Compose(apart), want);
       EXPECT_EQ(Compose(together), want);
-      EXPECT_EQ(ShapeOf(apart).length, want.size());
     }
   }
 }
