@@ -327,71 +327,105 @@ RecordLineCut CutRecordLine(std::string_view line) {
 }
 
 WaypointLineCut CutWaypointLine(std::string_view line) {
-  constexpr std::size_t kLastComma = 11;  // the comma after the description
+  constexpr std::size_t kFirstCommas = 4;  // the commas around fields 2 to 4
+  constexpr std::size_t kLastComma = 11;   // the comma after the description
   constexpr std::size_t kDescriptionFields = 8;
+  constexpr std::size_t kWord = 64;
   WaypointLineCut cut;
-  Fields& d = cut.description_fields;
-  d.starts_[0] = 0;
   const char* const data = line.data();
   const std::size_t size = line.size();
-  // Where each comma up to the eleventh stands, and where the description,
-  // between the tenth and the eleventh, starts and ends.
-  std::size_t commas_at[kLastComma];
+  auto commas_of = [line](std::size_t w) {
+    return WordMasks<1>(line, w, {','})[0];
+  };
+  auto lowest = [](std::uint64_t bits) {
+    return static_cast<std::size_t>(std::countr_zero(bits));
+  };
+  // Where the first four commas stand, how many commas the line holds up
+  // to the eleventh, and where the description, between the tenth and the
+  // eleventh, starts and ends.
+  std::size_t first_commas[kFirstCommas];
   std::size_t commas = 0;
-  std::size_t bars = 0;
   std::size_t from = std::string_view::npos;
   std::size_t to = size;
-  for (std::size_t w = 0; w * 64 < size; ++w) {
-    auto [word_commas, word_bars, word_stars] =
-        WordMasks<3>(line, w, {',', '|', '*'});
-    const std::size_t base = w * 64;
-    for (; word_commas != 0 && commas < kLastComma;
-         word_commas &= word_commas - 1) {
-      commas_at[commas++] =
-          base + static_cast<std::size_t>(std::countr_zero(word_commas));
+  std::uint64_t word_commas = size > 0 ? commas_of(0) : 0;
+  if (std::popcount(word_commas) >= static_cast<int>(kLastComma - 1)) {
+    // The usual line, with its first ten commas in its first word: these
+    // are taken in a row, without a loop whose end varies from line to
+    // line. Only the eleventh may lie further on.
+    for (std::size_t k = 0; k < kFirstCommas; ++k) {
+      first_commas[k] = lowest(word_commas);
+      word_commas &= word_commas - 1;
     }
-    if (commas < kLastComma - 1) continue;
-    from = commas_at[kLastComma - 2] + 1;
-    if (commas == kLastComma) to = commas_at[kLastComma - 1];
-    if (from >= base + 64) continue;
-    // The bytes of this word inside the description: the bars of its first
-    // fields, and its marks, "|", a letter, "*" and "|", each found from
-    // its star, which is rare elsewhere.
-    std::uint64_t inside = ~std::uint64_t{0};
-    if (from > base) inside &= ~std::uint64_t{0} << (from - base);
-    if (to < base + 64) inside &= (std::uint64_t{1} << (to - base)) - 1;
-    for (std::uint64_t bits = word_bars & inside;
-         bits != 0 && bars < kDescriptionFields; bits &= bits - 1) {
-      d.starts_[++bars] =
-          base + static_cast<std::size_t>(std::countr_zero(bits)) - from + 1;
+    for (std::size_t k = kFirstCommas; k < kLastComma - 2; ++k) {
+      word_commas &= word_commas - 1;
     }
-    for (std::uint64_t bits = word_stars & inside; bits != 0;
-         bits &= bits - 1) {
-      std::size_t star = base + static_cast<std::size_t>(std::countr_zero(bits));
-      if (star >= from + 2 && star + 1 < to && data[star + 1] == '|' &&
-          data[star - 2] == '|') {
-        cut.kind_marks |= KindMarkBit(data[star - 1]);
+    from = lowest(word_commas) + 1;
+    word_commas &= word_commas - 1;
+    commas = kLastComma - 1;
+    for (std::size_t w = 0;;) {
+      if (word_commas != 0) {
+        to = w * kWord + lowest(word_commas);
+        commas = kLastComma;
+        break;
       }
+      if (++w * kWord >= size) break;
+      word_commas = commas_of(w);
     }
-    if (commas == kLastComma) break;
+  } else {
+    for (std::size_t w = 0;;) {
+      for (; word_commas != 0 && commas < kLastComma;
+           word_commas &= word_commas - 1, ++commas) {
+        std::size_t at = w * kWord + lowest(word_commas);
+        if (commas < kFirstCommas) first_commas[commas] = at;
+        if (commas == kLastComma - 2) from = at + 1;
+        if (commas == kLastComma - 1) to = at;
+      }
+      if (commas == kLastComma || ++w * kWord >= size) break;
+      word_commas = commas_of(w);
+    }
   }
-  // Field n runs from the comma before it, or the start of the line, to
-  // the comma after it, or the end of the line; past those it is empty.
+  // Field n runs from the comma before it to the comma after it, or the
+  // end of the line; past those it is empty.
   auto field = [&](std::size_t n) -> std::string_view {
     if (n > commas + 1) return {};
-    std::size_t start = n > 1 ? commas_at[n - 2] + 1 : 0;
-    std::size_t end = n <= commas ? commas_at[n - 1] : size;
+    std::size_t start = first_commas[n - 2] + 1;
+    std::size_t end = n <= commas ? first_commas[n - 1] : size;
     return line.substr(start, end - start);
   };
   cut.name = field(2);
   cut.latitude = field(3);
   cut.longitude = field(4);
-  if (from != std::string_view::npos) {
-    cut.description = line.substr(from, to - from);
-    d.line_ = cut.description;
-    if (bars < kDescriptionFields) d.starts_[++bars] = to - from + 1;
-    d.count_ = static_cast<int>(bars);
+  if (from == std::string_view::npos) return cut;
+
+  // The words that hold the description: the bars of its first fields, and
+  // its marks, "|", a letter, "*" and "|", each found from its star, which
+  // is rare elsewhere.
+  Fields& d = cut.description_fields;
+  d.starts_[0] = 0;
+  std::size_t bars = 0;
+  for (std::size_t w = from / kWord; w * kWord < to; ++w) {
+    auto [word_bars, word_stars] = WordMasks<2>(line, w, {'|', '*'});
+    const std::size_t base = w * kWord;
+    std::uint64_t inside = ~std::uint64_t{0};
+    if (from > base) inside &= ~std::uint64_t{0} << (from - base);
+    if (to < base + kWord) inside &= (std::uint64_t{1} << (to - base)) - 1;
+    for (std::uint64_t bits = word_bars & inside;
+         bits != 0 && bars < kDescriptionFields; bits &= bits - 1) {
+      d.starts_[++bars] = base + lowest(bits) - from + 1;
+    }
+    for (std::uint64_t bits = word_stars & inside; bits != 0;
+         bits &= bits - 1) {
+      std::size_t star = base + lowest(bits);
+      if (star >= from + 2 && star + 1 < to && data[star + 1] == '|' &&
+          data[star - 2] == '|') {
+        cut.kind_marks |= KindMarkBit(data[star - 1]);
+      }
+    }
   }
+  cut.description = line.substr(from, to - from);
+  d.line_ = cut.description;
+  if (bars < kDescriptionFields) d.starts_[++bars] = to - from + 1;
+  d.count_ = static_cast<int>(bars);
   return cut;
 }
 
