@@ -362,9 +362,8 @@ std::optional<FixedDegrees> ReadFixedDegrees(std::string_view text) {
     std::size_t extra = count - 8;
     unsigned first = DigitValue(p[0]);
     unsigned second = DigitValue(p[1]);
-    std::uint32_t leading = extra == 0   ? 0
-                            : extra == 1 ? first
-                                         : first * 10 + second;
+    std::uint32_t leading = (extra >= 1) * first * (1 + 9 * (extra >= 2)) +
+                            (extra >= 2) * second;
     bool digits = (extra < 1 || first <= 9) & (extra < 2 || second <= 9);
     if (point && last_eight && digits) {
       return FixedDegrees{sign != 0, leading * 10000000 + *last_eight};

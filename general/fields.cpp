@@ -348,28 +348,30 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
   std::size_t from = std::string_view::npos;
   std::size_t to = size;
   std::uint64_t word_commas = size > 0 ? commas_of(0) : 0;
-  if (std::popcount(word_commas) >= static_cast<int>(kLastComma - 1)) {
-    // The usual line, with its first ten commas in its first word: these
-    // are taken in a row, without a loop whose end varies from line to
-    // line. Only the eleventh may lie further on.
-    for (std::size_t k = 0; k < kFirstCommas; ++k) {
-      first_commas[k] = lowest(word_commas);
-      word_commas &= word_commas - 1;
-    }
-    for (std::size_t k = kFirstCommas; k < kLastComma - 2; ++k) {
-      word_commas &= word_commas - 1;
-    }
-    from = lowest(word_commas) + 1;
-    word_commas &= word_commas - 1;
+  // The usual line holds its first ten commas in its first word: these are
+  // taken in a row, without a loop whose end varies from line to line, and
+  // only the eleventh may lie further on. Any other line is cut from its
+  // start again, a comma at a time.
+  std::uint64_t rest = word_commas;
+  for (std::size_t k = 0; k < kFirstCommas; ++k) {
+    first_commas[k] = lowest(rest);
+    rest &= rest - 1;
+  }
+  for (std::size_t k = kFirstCommas; k < kLastComma - 2; ++k) {
+    rest &= rest - 1;
+  }
+  if (rest != 0) {
+    from = lowest(rest) + 1;
+    rest &= rest - 1;
     commas = kLastComma - 1;
     for (std::size_t w = 0;;) {
-      if (word_commas != 0) {
-        to = w * kWord + lowest(word_commas);
+      if (rest != 0) {
+        to = w * kWord + lowest(rest);
         commas = kLastComma;
         break;
       }
       if (++w * kWord >= size) break;
-      word_commas = commas_of(w);
+      rest = commas_of(w);
     }
   } else {
     for (std::size_t w = 0;;) {
