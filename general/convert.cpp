@@ -1,5 +1,6 @@
 #include "general/convert.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -206,8 +207,19 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   DescriptionValues d =
       letter_marked ? ReadDescription(*kind, description)
                     : ReadDescription(*kind, cut.description_fields);
+  // Which values are empty varies from line to line: the text is picked
+  // with a mask rather than a branch.
   auto value = [](std::string_view text, std::string_view placeholder) {
-    return text.empty() ? placeholder : text;
+    const std::uintptr_t empty = -std::uintptr_t{text.empty()};
+    auto pick = [empty](auto when_empty, auto otherwise) {
+      return (static_cast<std::uintptr_t>(when_empty) & empty) |
+             (static_cast<std::uintptr_t>(otherwise) & ~empty);
+    };
+    return std::string_view(
+        reinterpret_cast<const char*>(
+            pick(reinterpret_cast<std::uintptr_t>(placeholder.data()),
+                 reinterpret_cast<std::uintptr_t>(text.data()))),
+        pick(placeholder.size(), text.size()));
   };
 
   CoordinateText latitude_room;

@@ -362,8 +362,12 @@ std::optional<FixedDegrees> ReadFixedDegrees(std::string_view text) {
     std::size_t extra = count - 8;
     unsigned first = DigitValue(p[0]);
     unsigned second = DigitValue(p[1]);
-    std::uint32_t leading = (extra >= 1) * first * (1 + 9 * (extra >= 2)) +
-                            (extra >= 2) * second;
+    // What the two bytes weigh with none, one or two digits: from tables,
+    // which the compiler does not turn back into a branch.
+    static constexpr std::uint32_t kFirstWeight[] = {0, 1, 10};
+    static constexpr std::uint32_t kSecondWeight[] = {0, 0, 1};
+    std::uint32_t leading =
+        kFirstWeight[extra] * first + kSecondWeight[extra] * second;
     bool digits = (extra < 1 || first <= 9) & (extra < 2 || second <= 9);
     if (point && last_eight && digits) {
       return FixedDegrees{sign != 0, leading * 10000000 + *last_eight};

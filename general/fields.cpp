@@ -426,8 +426,11 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
   }
   cut.description = line.substr(from, to - from);
   d.line_ = cut.description;
-  if (bars < kDescriptionFields) d.starts_[++bars] = to - from + 1;
-  d.count_ = static_cast<int>(bars);
+  // The last field ends with the description, when fewer than eight are
+  // cut: the start past it is put in either way, without a branch, and
+  // counted only then.
+  d.starts_[bars + 1] = to - from + 1;
+  d.count_ = static_cast<int>(bars + (bars < kDescriptionFields));
   return cut;
 }
 
