@@ -14,33 +14,15 @@ namespace {
 
 constexpr std::string_view kMarkerPrefix = "ADD|";
 
-// The four bytes of `text` (at least four) as one number, for one switch.
-constexpr std::uint32_t FourByteCode(std::string_view text) {
-  std::uint32_t code = 0;
-  for (int i = 3; i >= 0; --i) {
-    code = code << 8 | static_cast<unsigned char>(text[i]);
-  }
-  return code;
-}
-
 // Returns the kind bit for the four bytes that follow "ADD|" in a marker.
 unsigned KindBitOf(std::string_view kind_and_bar) {
+  static constexpr CodeMap<3> kKindBits(
+      std::array{ByteCode("APT|"), ByteCode("VOR|"), ByteCode("NDB|"),
+                 ByteCode("INT|"), ByteCode("FRQ|"), ByteCode("RWY|")},
+      std::array<unsigned, 6>{kAptBit, kVorBit, kNdbBit, kIntBit, kFrqBit,
+                              kRwyBit});
   if (kind_and_bar.size() != 4) return 0;
-  switch (FourByteCode(kind_and_bar)) {
-    case FourByteCode("APT|"):
-      return kAptBit;
-    case FourByteCode("VOR|"):
-      return kVorBit;
-    case FourByteCode("NDB|"):
-      return kNdbBit;
-    case FourByteCode("INT|"):
-      return kIntBit;
-    case FourByteCode("FRQ|"):
-      return kFrqBit;
-    case FourByteCode("RWY|"):
-      return kRwyBit;
-  }
-  return 0;
+  return kKindBits.Find(ByteCode(kind_and_bar));
 }
 
 // Separators and marker bytes are looked for sixteen bytes at a time, with

@@ -39,6 +39,62 @@ inline char* CopyText(std::string_view text, char* to) {
   return to + n;
 }
 
+// The bytes of `text`, at most four, as one number, the first the lowest.
+constexpr std::uint32_t ByteCode(std::string_view text) {
+  std::uint32_t code = 0;
+  for (std::size_t i = text.size(); i-- > 0;) {
+    code = code << 8 | static_cast<unsigned char>(text[i]);
+  }
+  return code;
+}
+
+// A map from a few byte codes to values other than 0: a multiplication
+// and a shift pick the one slot where a code can stand, and one comparison
+// settles it, where a chain of comparisons would take a way that varies
+// from line to line. The multiplier is the first odd number that gives
+// each code a slot of its own, found when the program is compiled.
+template <std::size_t kSlotBits>
+class CodeMap {
+ public:
+  template <std::size_t kCount>
+  constexpr CodeMap(const std::array<std::uint32_t, kCount>& codes,
+                    const std::array<unsigned, kCount>& values) {
+    static_assert(kCount <= kSlots);
+    for (;; multiplier_ += 2) {
+      std::array<bool, kSlots> taken{};
+      bool apart = true;
+      for (std::uint32_t code : codes) {
+        apart = apart && !taken[SlotOf(code)];
+        taken[SlotOf(code)] = true;
+      }
+      if (apart) break;
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+      codes_[SlotOf(codes[i])] = codes[i];
+      values_[SlotOf(codes[i])] = values[i];
+    }
+  }
+
+  // The value of `code`, or 0 when it is none of the codes.
+  constexpr unsigned Find(std::uint32_t code) const {
+    const std::size_t slot = SlotOf(code);
+    return codes_[slot] == code ? values_[slot] : 0;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+
+  constexpr std::size_t SlotOf(std::uint32_t code) const {
+    return static_cast<std::uint32_t>(code * multiplier_) >> (32 - kSlotBits);
+  }
+
+  std::uint32_t multiplier_ = 1;
+  // An empty slot holds the code 0 with the value 0, which Find gives for
+  // the code 0 as for any other code that is not in the map.
+  std::array<std::uint32_t, kSlots> codes_{};
+  std::array<unsigned, kSlots> values_{};
+};
+
 // True when `b` follows `a` in memory with one "|" between, as the fields
 // of one line do: then `a`, "|" and `b` are one run of bytes, which is
 // copied at once.

@@ -6,30 +6,19 @@
 #include "general/channels.h"
 #include "general/fields.h"
 
-namespace {
-
-// The three bytes of a kind's name as one number, for one switch.
-constexpr std::uint32_t NameCode(std::string_view name) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(name[2])) << 16;
-}
-
-}  // namespace
-
 std::optional<Kind> KindNamed(std::string_view field) {
+  // Each kind's number, one past its place in Kind; 0 for any other name.
+  static constexpr CodeMap<2> kKinds(
+      std::array{ByteCode("APT"), ByteCode("VOR"), ByteCode("NDB"),
+                 ByteCode("INT")},
+      std::array<unsigned, 4>{1 + static_cast<unsigned>(Kind::kApt),
+                              1 + static_cast<unsigned>(Kind::kVor),
+                              1 + static_cast<unsigned>(Kind::kNdb),
+                              1 + static_cast<unsigned>(Kind::kInt)});
   if (field.size() != 3) return std::nullopt;
-  switch (NameCode(field)) {
-    case NameCode("APT"):
-      return Kind::kApt;
-    case NameCode("VOR"):
-      return Kind::kVor;
-    case NameCode("NDB"):
-      return Kind::kNdb;
-    case NameCode("INT"):
-      return Kind::kInt;
-  }
-  return std::nullopt;
+  const unsigned number = kKinds.Find(ByteCode(field));
+  if (number == 0) return std::nullopt;
+  return static_cast<Kind>(number - 1);
 }
 
 std::size_t RecordLineBound(const RecordValues& v) {

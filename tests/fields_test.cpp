@@ -181,6 +181,22 @@ TEST(IsBlank, IsTrueUpToSpaceOnly) {
   }
 }
 
+// A kind with any one byte changed, its closing bar included, is no kind.
+TEST(RecordMarkers, TakeNoKindWithAByteChanged) {
+  for (std::string kind : {"APT|", "VOR|", "NDB|", "INT|", "FRQ|", "RWY|"}) {
+    ASSERT_NE(RecordMarkers("ADD|" + kind + "x"), 0u) << kind;
+    for (std::size_t at = 0; at < kind.size(); ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string changed = kind;
+        if (changed[at] == static_cast<char>(byte)) continue;
+        changed[at] = static_cast<char>(byte);
+        ASSERT_EQ(RecordMarkers("ADD|" + changed + "x"), 0u)
+            << kind << " " << at << " " << byte;
+      }
+    }
+  }
+}
+
 TEST(RecordMarkers, FindsEveryMarkerAnywhereByExactBytes) {
   const struct {
     const char* line;

@@ -106,6 +106,21 @@ TEST(KindNamed, TakesOnlyTheExactWord) {
   }
 }
 
+TEST(KindNamed, TakesNoNameWithAByteChanged) {
+  for (std::string name : {"APT", "VOR", "NDB", "INT"}) {
+    ASSERT_TRUE(KindNamed(name).has_value()) << name;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string changed = name;
+        if (changed[at] == static_cast<char>(byte)) continue;
+        changed[at] = static_cast<char>(byte);
+        ASSERT_FALSE(KindNamed(changed).has_value())
+            << name << " " << at << " " << byte;
+      }
+    }
+  }
+}
+
 TEST(Banner, HoldsTheVersionAndNoSeparators) {
   std::string_view banner = kBanner;
   EXPECT_EQ(banner.substr(0, 8), "corvane ");
