@@ -67,16 +67,16 @@ unsigned PairMask(const char* p, char first, std::size_t gap, char second) {
 // The start of the first group of four blocks from `i` on in `text` where
 // a marker may start, tested a group at a time, or the first start from
 // which fewer than four blocks are left. A group can only hold the start of
-// a marker's "ADD|" where an "A" has a "D" after it and a "|" three bytes
-// on; in a long text without markers, such as a waypoint file, that is
-// rare, and the groups are passed over with few instructions a byte.
+// a marker's "ADD|" where a byte has two "D" after it; in a long text
+// without markers, such as a waypoint file, that is rare (about one line in
+// two hundred), and the groups are passed over with few instructions a
+// byte: two comparisons a block.
 std::size_t SkipMarkerlessGroups(std::string_view text, std::size_t i) {
   constexpr std::size_t kGroup = 4 * sizeof(Block);
   constexpr std::size_t kBar = 3;  // where the "|" of "ADD|" stands
   const char* const data = text.data();
   auto may_start = [](const char* p) -> Block {
-    return (LoadBlock(p) == 'A') & (LoadBlock(p + 1) == 'D') &
-           (LoadBlock(p + kBar) == '|');
+    return (LoadBlock(p + 1) == 'D') & (LoadBlock(p + 2) == 'D');
   };
   for (; i + kBar + kGroup <= text.size(); i += kGroup) {
     const char* p = data + i;
