@@ -167,6 +167,14 @@ unsigned MarkersUntil(std::string_view line, unsigned wanted) {
   return bits;
 }
 
+// The bytes of a word, the step in which the line cuts take a line.
+constexpr std::size_t kWordSize = 64;
+
+// The place of the lowest set bit of `bits`, which is not 0.
+std::size_t LowestBit(std::uint64_t bits) {
+  return static_cast<std::size_t>(std::countr_zero(bits));
+}
+
 // The masks of `bytes` in word `w` of `text`, the sixty-four bytes from
 // 64w on, or those of them that the text holds: bit i is set when byte
 // 64w + i is the byte looked for. Found sixteen bytes at a time; the last
@@ -178,10 +186,9 @@ template <std::size_t kCount>
 [[gnu::always_inline]] inline std::array<std::uint64_t, kCount> WordMasks(
     std::string_view text, std::size_t w,
     const std::array<char, kCount>& bytes) {
-  constexpr std::size_t kWord = 64;
   auto masks_at = [&bytes](const char* p) {
     std::array<std::uint64_t, kCount> masks{};
-    for (std::size_t b = 0; b < kWord / sizeof(Block); ++b) {
+    for (std::size_t b = 0; b < kWordSize / sizeof(Block); ++b) {
       Block block = LoadBlock(p + b * sizeof(Block));
       for (std::size_t k = 0; k < kCount; ++k) {
         masks[k] |= std::uint64_t{MaskOf(block == bytes[k])}
@@ -190,16 +197,16 @@ template <std::size_t kCount>
     }
     return masks;
   };
-  const std::size_t start = w * kWord;
-  if (start + kWord <= text.size()) return masks_at(text.data() + start);
+  const std::size_t start = w * kWordSize;
+  if (start + kWordSize <= text.size()) return masks_at(text.data() + start);
   const std::size_t rest = text.size() - start;
-  if (text.size() >= kWord) {
+  if (text.size() >= kWordSize) {
     std::array<std::uint64_t, kCount> masks =
-        masks_at(text.data() + text.size() - kWord);
-    for (std::uint64_t& mask : masks) mask >>= kWord - rest;
+        masks_at(text.data() + text.size() - kWordSize);
+    for (std::uint64_t& mask : masks) mask >>= kWordSize - rest;
     return masks;
   }
-  char padded[kWord] = {};
+  char padded[kWordSize] = {};
   std::memcpy(padded, text.data(), rest);
   std::array<std::uint64_t, kCount> masks = masks_at(padded);
   for (std::uint64_t& mask : masks) mask &= (std::uint64_t{1} << rest) - 1;
@@ -272,7 +279,7 @@ RecordLineCut CutRecordLine(std::string_view line) {
   // the first bars of a word.
   std::uint64_t last_ds = 0;
   std::uint64_t last_slashes = 0;
-  for (std::size_t w = 0; w * 64 < size; ++w) {
+  for (std::size_t w = 0; w * kWordSize < size; ++w) {
     auto [bars, word_commas, ds, slashes] =
         WordMasks<4>(line, w, {'|', ',', 'D', '/'});
     commas |= word_commas;
@@ -285,7 +292,7 @@ RecordLineCut CutRecordLine(std::string_view line) {
     last_ds = ds;
     last_slashes = slashes;
     for (std::uint64_t bits = bars & d_before; bits != 0; bits &= bits - 1) {
-      std::size_t bar = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      std::size_t bar = w * kWordSize + LowestBit(bits);
       if (bar >= 3 && bar + 5 <= size &&
           line.substr(bar - 3, 4) == kMarkerPrefix) {
         cut.markers |= KindBitOf(line.substr(bar + 1, 4));
@@ -293,12 +300,10 @@ RecordLineCut CutRecordLine(std::string_view line) {
     }
     std::uint64_t trailer = bars & slash_before & slash_two_before;
     if (trailer != 0 && cut.trailer_mark == std::string_view::npos) {
-      cut.trailer_mark =
-          w * 64 + static_cast<std::size_t>(std::countr_zero(trailer)) - 2;
+      cut.trailer_mark = w * kWordSize + LowestBit(trailer) - 2;
     }
     for (; bars != 0 && count < Fields::kMaxFields; bars &= bars - 1) {
-      f.starts_[++count] =
-          w * 64 + static_cast<std::size_t>(std::countr_zero(bars)) + 1;
+      f.starts_[++count] = w * kWordSize + LowestBit(bars) + 1;
     }
   }
   // The last field ends with the line, as if a separator followed it.
@@ -312,15 +317,11 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
   constexpr std::size_t kFirstCommas = 4;  // the commas around fields 2 to 4
   constexpr std::size_t kLastComma = 11;   // the comma after the description
   constexpr std::size_t kDescriptionFields = 8;
-  constexpr std::size_t kWord = 64;
   WaypointLineCut cut;
   const char* const data = line.data();
   const std::size_t size = line.size();
   auto commas_of = [line](std::size_t w) {
     return WordMasks<1>(line, w, {','})[0];
-  };
-  auto lowest = [](std::uint64_t bits) {
-    return static_cast<std::size_t>(std::countr_zero(bits));
   };
   // Where the first four commas stand, how many commas the line holds up
   // to the eleventh, and where the description, between the tenth and the
@@ -336,35 +337,35 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
   // start again, a comma at a time.
   std::uint64_t rest = word_commas;
   for (std::size_t k = 0; k < kFirstCommas; ++k) {
-    first_commas[k] = lowest(rest);
+    first_commas[k] = LowestBit(rest);
     rest &= rest - 1;
   }
   for (std::size_t k = kFirstCommas; k < kLastComma - 2; ++k) {
     rest &= rest - 1;
   }
   if (rest != 0) {
-    from = lowest(rest) + 1;
+    from = LowestBit(rest) + 1;
     rest &= rest - 1;
     commas = kLastComma - 1;
     for (std::size_t w = 0;;) {
       if (rest != 0) {
-        to = w * kWord + lowest(rest);
+        to = w * kWordSize + LowestBit(rest);
         commas = kLastComma;
         break;
       }
-      if (++w * kWord >= size) break;
+      if (++w * kWordSize >= size) break;
       rest = commas_of(w);
     }
   } else {
     for (std::size_t w = 0;;) {
       for (; word_commas != 0 && commas < kLastComma;
            word_commas &= word_commas - 1, ++commas) {
-        std::size_t at = w * kWord + lowest(word_commas);
+        std::size_t at = w * kWordSize + LowestBit(word_commas);
         if (commas < kFirstCommas) first_commas[commas] = at;
         if (commas == kLastComma - 2) from = at + 1;
         if (commas == kLastComma - 1) to = at;
       }
-      if (commas == kLastComma || ++w * kWord >= size) break;
+      if (commas == kLastComma || ++w * kWordSize >= size) break;
       word_commas = commas_of(w);
     }
   }
@@ -387,19 +388,19 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
   Fields& d = cut.description_fields;
   d.starts_[0] = 0;
   std::size_t bars = 0;
-  for (std::size_t w = from / kWord; w * kWord < to; ++w) {
+  for (std::size_t w = from / kWordSize; w * kWordSize < to; ++w) {
     auto [word_bars, word_stars] = WordMasks<2>(line, w, {'|', '*'});
-    const std::size_t base = w * kWord;
+    const std::size_t base = w * kWordSize;
     std::uint64_t inside = ~std::uint64_t{0};
     if (from > base) inside &= ~std::uint64_t{0} << (from - base);
-    if (to < base + kWord) inside &= (std::uint64_t{1} << (to - base)) - 1;
+    if (to < base + kWordSize) inside &= (std::uint64_t{1} << (to - base)) - 1;
     for (std::uint64_t bits = word_bars & inside;
          bits != 0 && bars < kDescriptionFields; bits &= bits - 1) {
-      d.starts_[++bars] = base + lowest(bits) - from + 1;
+      d.starts_[++bars] = base + LowestBit(bits) - from + 1;
     }
     for (std::uint64_t bits = word_stars & inside; bits != 0;
          bits &= bits - 1) {
-      std::size_t star = base + lowest(bits);
+      std::size_t star = base + LowestBit(bits);
       if (star >= from + 2 && star + 1 < to && data[star + 1] == '|' &&
           data[star - 2] == '|') {
         cut.kind_marks |= KindMarkBit(data[star - 1]);
