@@ -9,28 +9,37 @@ CMAKE_FLAGS ?=
 
 all: build
 
+# Every group of packages (see scripts/install-deps.sh) by default.
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
+build:
+	@bash scripts/install-deps.sh build test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 
-# Converts the bundled record file to waypoints and back, in a scratch folder.
-example: build
-	bash scripts/example.sh $(BUILD)/corvane
+# Builds the program alone, then converts the bundled record file to
+# waypoints and back in build-example/example/, where the files stay.
+EXAMPLE_BUILD ?= build-example
+example:
+	@bash scripts/install-deps.sh build
+	cmake -S . -B $(EXAMPLE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(EXAMPLE_BUILD) -j$(JOBS) --target corvane
+	bash scripts/example.sh $(EXAMPLE_BUILD)/corvane $(EXAMPLE_BUILD)/example
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-test-sanitize: deps
+test-sanitize:
+	@bash scripts/install-deps.sh build test
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(SAN_BUILD) -j$(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # Runs every fuzz target for FUZZ_SECONDS each (see fuzz/run.sh).
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps.sh fuzz
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 # The large-file and load tests, skipped by the ordinary test run.
@@ -38,11 +47,13 @@ test-large: build
 	bash tests/large/run.sh $(BUILD)
 
 # Whole-run timings against the I/O floor, and the micro-benchmarks.
-bench: deps
+bench:
+	@bash scripts/install-deps.sh bench
 	bash bench/run.sh
 
 # A Debian package in build-package/.
-package: deps
+package:
+	@bash scripts/install-deps.sh package
 	bash scripts/package.sh
 
 # Installs the program and its manual page from $(BUILD) under PREFIX; run
@@ -52,4 +63,4 @@ install:
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz build-bench build-package
+	rm -rf $(BUILD) $(SAN_BUILD) $(EXAMPLE_BUILD) build-fuzz build-bench build-package

@@ -1,14 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing, fuzzing, benchmarking
-# and packaging need, when any is missing. Needs root (or sudo) only then.
+# Installs the Debian packages that a group of tasks needs, when any is
+# missing. Needs root (or sudo) only then.
+#
+#   scripts/install-deps.sh [group ...]
+#
+# Groups: build (the program alone), test, fuzz, bench, package, windows
+# (the cross-compiled .exe and Wine), web (Emscripten and Chromium). With no
+# group: build, test, fuzz, bench and package.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev gpsbabel hyperfine groff-base man-db
-          dpkg-dev file time util-linux)
+declare -A group_packages=(
+  [build]="cmake make g++"
+  [test]="cmake make g++ libgtest-dev libgmock-dev gpsbabel groff-base man-db file time util-linux"
+  [fuzz]="cmake make clang libclang-rt-14-dev"
+  [bench]="cmake make g++ libbenchmark-dev hyperfine time"
+  [package]="cmake make g++ libgtest-dev dpkg-dev file groff-base man-db"
+  [windows]="cmake make g++-mingw-w64-x86-64-posix wine64 googletest zip unzip"
+  [web]="cmake make emscripten chromium nodejs npm"
+)
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(build test fuzz bench package)
+
+packages=()
+for g in "${groups[@]}"; do
+  [ -n "${group_packages[$g]+x}" ] || { echo "install-deps: no group '$g'" >&2; exit 2; }
+  read -r -a list <<< "${group_packages[$g]}"
+  packages+=("${list[@]}")
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
     || missing+=("$p")
 done
@@ -18,5 +40,7 @@ echo "installing: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Another installation may hold the package lock for a while: wait for it.
+apt_get=("${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900)
+"${apt_get[@]}" update -qq
+"${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
