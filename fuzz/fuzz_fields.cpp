@@ -139,7 +139,7 @@ void CheckCuts(std::string_view line) {
     }
   };
   RecordLineCut record = CutRecordLine(line);
-  same_fields(record.fields, Fields(line, '|'));
+  same_fields(record.fields, Fields(RecordFieldText(line), '|'));
   FUZZ_CHECK(record.markers == RecordMarkers(line));
   FUZZ_CHECK(record.trailer_mark == line.find("//|"));
   FUZZ_CHECK(record.has_comma == (line.find(',') != std::string_view::npos));
