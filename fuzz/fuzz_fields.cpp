@@ -12,6 +12,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "general/fields.h"
+#include "general/records.h"
+#include "general/waypoints.h"
 
 namespace {
 
