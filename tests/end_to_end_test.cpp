@@ -151,6 +151,39 @@ TEST_F(EndToEnd, ConvertsTheMadridRecordBothWays) {
                          "W003~33.650|1998"})));
 }
 
+// Coordinates typed by hand with the usual slips convert to the places
+// they mean, and come back in the written form.
+TEST_F(EndToEnd, ReadsHandTypedCoordinatesAsMeant) {
+  Write("in.txt",
+        CrLf({
+            "ADD|INT|AAAAA|ES|N40~28.300|W003~33.650",
+            "ADD|INT|BBBBB|ES|N 5~25.080| W3~41.999 ",
+            "ADD|INT|CCCCC|ES|s 40~25.080|e3~33,65",
+            "ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40~28,300|w 3~33.65|1998",
+        }));
+  RunResult run = Run({"in.txt", "out.wpt"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Read("out.wpt"),
+            CrLf(Concat(kWaypointHeader,
+                        {"-1,AAAAA,40.471667,-3.560833,,70,1,4,65535,8388736,"
+                         "AAAAA|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                         "-1,BBBBB,5.418000,-3.699983,,70,1,4,65535,8388736,"
+                         "BBBBB|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                         "-1,CCCCC,-40.418000,3.560833,,70,1,4,65535,8388736,"
+                         "CCCCC|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                         "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|"
+                         "ES|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,"
+                         ",,"})));
+  EXPECT_EQ(Run({"out.wpt", "back.txt"}).exit_status, 0);
+  EXPECT_EQ(Read("back.txt"),
+            CrLf(Concat(kRecordFileStart,
+                        {"ADD|INT|AAAAA|ES|N 40~28.300|W003~33.650",
+                         "ADD|INT|BBBBB|ES|N 05~25.080|W003~41.999",
+                         "ADD|INT|CCCCC|ES|S 40~25.080|E003~33.650",
+                         "ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40~28.300|"
+                         "W003~33.650|1998"})));
+}
+
 TEST_F(EndToEnd, CopiesFrqAndRwyLinesToTheSideFileInOrder) {
   const std::string input = CrLf({
       "// puntos",

@@ -232,10 +232,13 @@ TEST(ReferenceOutput, BothDirectionsKeepEveryByte) {
                  Checksum(ReadFile(dir.File("back.txt"))),
                  Checksum(ReadFile(dir.File("marked.txt")))};
 
-  // Recorded from the first version of the converter.
-  EXPECT_EQ(got.waypoints, 9304031149529713597u);
+  // Recorded from the first version of the converter, but for the
+  // waypoints and the records back, which changed when DMM text typed by
+  // hand came to be read as meant: only the coordinates of the lines with
+  // "N40~25.080", "N 4~5.5" or "W03~41.999" differ from the first version.
+  EXPECT_EQ(got.waypoints, 7757332665647632102u);
   EXPECT_EQ(got.side_file, 11290041501450702137u);
-  EXPECT_EQ(got.records_back, 242628704936838308u);
+  EXPECT_EQ(got.records_back, 1063150488060710526u);
   EXPECT_EQ(got.plain_marked, 12661605942144472632u);
 }
 
