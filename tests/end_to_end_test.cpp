@@ -134,6 +134,63 @@ TEST_F(EndToEnd, ThePauseEndsAtTheEnterKey) {
   }
 }
 
+// A help option as the first argument: the usage screen without the
+// pause, or the banner, with status 0, and nothing read or written.
+TEST_F(EndToEnd, AnswersTheHelpOptions) {
+  const std::string pause = CrLf({"", "Pulsar <ENTER> para continuar"});
+  const std::string usage =
+      kUsageScreen.substr(0, kUsageScreen.size() - pause.size());
+  ASSERT_EQ(kUsageScreen.substr(usage.size()), pause);
+  Write("in.txt", CrLf({kMadridRecord}));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;
+  } kCases[] = {
+      {{"--help"}, usage},
+      {{"-h"}, usage},
+      {{"--help", "in.txt", "out.wpt"}, usage},
+      {{"", "-h", "in.txt", "out.wpt"}, usage},  // an empty one is dropped
+      {{"--version"}, CrLf({kBannerLine})},
+      {{"--version", "in.txt", "out.wpt"}, CrLf({kBannerLine})},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    // Standard input stays open: a pause would wait until the run is
+    // killed.
+    RunResult run = RunCorvaneWithPipedInput(dir_.path(), c.arguments, "", 20);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.exit_status, 0);
+  }
+  EXPECT_FALSE(Exists("out.wpt"));
+  EXPECT_FALSE(Exists("Resto.TXT"));
+}
+
+// Any other first argument is an input name, "/?" among them on this
+// system, and only the first argument can be an option.
+TEST_F(EndToEnd, TakesEveryOtherFirstArgumentAsTheInputName) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{
+           {"/?"}, {"--HELP", "out.wpt"}, {"-?", "out.wpt"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RunResult run = Run(arguments);
+    EXPECT_EQ(run.output, kUsageScreen);  // no such input
+    EXPECT_EQ(run.exit_status, 2);
+  }
+  const std::string records = CrLf({kMadridRecord});
+  const std::string waypoints =
+      CrLf(Concat(kWaypointHeader, {kMadridWaypoint}));
+  Write("--help", records);
+  RunResult run = Run({"./--help", "out.wpt"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Read("out.wpt"), waypoints);
+  Write("in.txt", records);
+  run = Run({"in.txt", "--version"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Read("--version"), waypoints);
+}
+
 TEST_F(EndToEnd, ConvertsTheMadridRecordBothWays) {
   Write("in.txt", CrLf({"// aeropuertos", kMadridRecord}));
   RunResult there = Run({"in.txt", "out.wpt"});
