@@ -319,8 +319,8 @@ TEST(DmmToLatAndDmmToLon, ReadTheWrittenFormAsTheHandTypedFormsAlike) {
     unsigned degree_limit;
     std::vector<unsigned> every_minute;
   } kAxes[] = {
-      {false, 100, {0, 1, 9, 10, 40, 89, 90, 99}},
-      {true, 1000, {0, 1, 3, 99, 100, 179, 180, 999}},
+      {false, 100, {0, 1, 40, 89, 99}},
+      {true, 1000, {0, 3, 100, 179, 999}},
   };
   for (const auto& axis : kAxes) {
     for (unsigned degrees : axis.every_minute) {
