@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   const std::string out_of_memory_report =
       FatalReport("EOutOfMemory", module, 0, "Out of memory");
   try {
-    return RunProgram(RunArguments(argc, argv));
+    // "/?" is a file name on this system, not an option.
+    return RunProgram(RunArguments(argc, argv), /*slash_options=*/false);
   } catch (const IoError& error) {
     WriteReport(FatalReport("EInOutError", module, error.address,
                             FailureText(error)));

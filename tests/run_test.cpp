@@ -1,7 +1,11 @@
 #include "app/run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
@@ -9,6 +13,7 @@
 
 #include "general/channels.h"
 #include "general/fields.h"
+#include "general/records.h"
 #include "general/waypoints.h"
 #include "tests/test_util.h"
 
@@ -53,6 +58,98 @@ TEST(RunArguments, DropsEmptyArguments) {
   EXPECT_EQ(RunArguments(5, argv),
             (std::vector<std::string_view>{"in.txt", "out.wpt"}));
   EXPECT_TRUE(RunArguments(1, argv).empty());
+}
+
+TEST(HelpOptionNamed, NamesTheOptionsExactly) {
+  const struct {
+    const char* argument;
+    HelpOption without_slash;  // as the POSIX build passes it
+    HelpOption with_slash;     // as the Windows build passes it
+  } kCases[] = {
+      {"--help", HelpOption::kUsage, HelpOption::kUsage},
+      {"-h", HelpOption::kUsage, HelpOption::kUsage},
+      {"/?", HelpOption::kNone, HelpOption::kUsage},
+      {"--version", HelpOption::kVersion, HelpOption::kVersion},
+      // Names of files, however near an option.
+      {"--HELP", HelpOption::kNone, HelpOption::kNone},
+      {"-H", HelpOption::kNone, HelpOption::kNone},
+      {"-help", HelpOption::kNone, HelpOption::kNone},
+      {"--help ", HelpOption::kNone, HelpOption::kNone},
+      {"./--help", HelpOption::kNone, HelpOption::kNone},
+      {"--help=x", HelpOption::kNone, HelpOption::kNone},
+      {"/?x", HelpOption::kNone, HelpOption::kNone},
+      {"-?", HelpOption::kNone, HelpOption::kNone},
+      {"/h", HelpOption::kNone, HelpOption::kNone},
+      {"-v", HelpOption::kNone, HelpOption::kNone},
+      {"/version", HelpOption::kNone, HelpOption::kNone},
+      {"in.txt", HelpOption::kNone, HelpOption::kNone},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.argument);
+    EXPECT_EQ(HelpOptionNamed(c.argument, false), c.without_slash);
+    EXPECT_EQ(HelpOptionNamed(c.argument, true), c.with_slash);
+  }
+}
+
+namespace {
+
+// Runs `run` with standard output going to a file and standard input at
+// its end, and returns what it wrote there.
+template <typename Run>
+std::string CaptureStdout(Run run) {
+  TempDir dir;
+  std::string path = dir.File("stdout");
+  std::fflush(stdout);
+  int saved_out = dup(STDOUT_FILENO);
+  int saved_in = dup(STDIN_FILENO);
+  int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int in = open("/dev/null", O_RDONLY);
+  dup2(out, STDOUT_FILENO);
+  dup2(in, STDIN_FILENO);
+  close(out);
+  close(in);
+  run();
+  dup2(saved_out, STDOUT_FILENO);
+  dup2(saved_in, STDIN_FILENO);
+  close(saved_out);
+  close(saved_in);
+  return ReadFile(path);
+}
+
+}  // namespace
+
+// A help option as the first argument writes the usage screen as ShowUsage
+// does, without the pause, or the banner, and ends with status 0; "/?" is
+// one only when the caller says so.
+TEST(RunProgram, AnswersTheHelpOptions) {
+  const std::string pause = "\r\n" + std::string(kPausePrompt) + "\r\n";
+  std::string screen = CaptureStdout([] { ShowUsage(); });
+  ASSERT_GT(screen.size(), pause.size());
+  ASSERT_EQ(screen.substr(screen.size() - pause.size()), pause);
+  const std::string usage = screen.substr(0, screen.size() - pause.size());
+  EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 16);
+  const std::string banner = std::string(kBanner) + "\r\n";
+  EXPECT_EQ(usage.substr(0, banner.size()), banner);
+
+  const struct {
+    std::vector<std::string_view> arguments;
+    bool slash_options;
+    const std::string& want;
+  } kCases[] = {
+      {{"--help"}, false, usage},
+      {{"-h", "in.txt", "out.wpt"}, false, usage},
+      {{"/?"}, true, usage},
+      {{"--version"}, false, banner},
+      {{"--version", "--help"}, true, banner},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    int status = -1;
+    EXPECT_EQ(CaptureStdout(
+                  [&] { status = RunProgram(c.arguments, c.slash_options); }),
+              c.want);
+    EXPECT_EQ(status, kExitOk);
+  }
 }
 
 TEST(ModuleName, IsTheProgramFileWithoutItsFolder) {
