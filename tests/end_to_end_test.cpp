@@ -493,6 +493,9 @@ TEST_F(EndToEnd, EndsFailedFileOperationsWithTheReport) {
       {"in.txt", "Resto.TXT", "I/O error 16"},  // the side file is the output
       {"Resto.TXT", "out.wpt", "I/O error 16"},  // the side file is the input
       {"in.txt", "/dev/full", "I/O error 28"},
+      // A name without a folder part that cannot be made: a link into a
+      // folder that does not exist.
+      {"in.txt", "dangling.txt", "File not found"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.input + " -> " + c.output);
@@ -502,6 +505,7 @@ TEST_F(EndToEnd, EndsFailedFileOperationsWithTheReport) {
     Write(c.input, records);
     link(Path("in.txt").c_str(), Path("hard.txt").c_str());
     symlink("in.txt", Path("soft.txt").c_str());
+    symlink("no-folder/out.txt", Path("dangling.txt").c_str());
     RunResult run = Run({c.input, c.output});
     EXPECT_EQ(Masked(run.output), Report(c.text));
     EXPECT_EQ(run.exit_status, 1);
