@@ -10,6 +10,15 @@
 
 namespace {
 
+// The start of the first group of blocks from `i` on where a marker may
+// start. A marker's "ADD|" starts where a byte has two "D" after it; in a
+// long text without markers, such as a waypoint file, that is rare (about
+// one line in two hundred). A function of this file, so that the build can
+// tell at compile time that it is there.
+std::size_t SkipMarkerlessGroups(std::string_view text, std::size_t i) {
+  return SkipGroupsWithoutTwo<'D'>(text, i);
+}
+
 // Returns the bits of the record markers in `line`, stopping at the first
 // marker whose bit is in `wanted`. The middle bytes are compared only where
 // an "A" has a "|" three bytes on, which is rare outside a marker. With
@@ -18,10 +27,7 @@ namespace {
 template <bool kSparse = false>
 unsigned MarkersUntil(std::string_view line, unsigned wanted) {
   unsigned bits = 0;
-  // A marker's "ADD|" starts where a byte has two "D" after it; in a long
-  // text without markers, such as a waypoint file, that is rare (about one
-  // line in two hundred).
-  constexpr GroupSkip kSkip = kSparse ? SkipGroupsWithoutTwo<'D'> : nullptr;
+  constexpr GroupSkip kSkip = kSparse ? SkipMarkerlessGroups : nullptr;
   ForEachPair<kSkip>(line, 'A', 3, '|', [&](std::size_t at) {
     if (line.substr(at, 4) == kMarkerPrefix) {
       bits |= MarkerKindBit(line.substr(at + 4, 4));
