@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -49,15 +50,65 @@ TEST(RunArguments, DropsEmptyArguments) {
   std::string program = "corvane", a = "in.txt", empty = "", b = "out.wpt";
   char* argv[] = {program.data(), empty.data(), a.data(), b.data(),
                   empty.data()};
-  EXPECT_EQ(RunArguments(5, argv),
-            (std::vector<std::string_view>{"in.txt", "out.wpt"}));
-  EXPECT_TRUE(RunArguments(1, argv).empty());
+  EXPECT_EQ(RunArguments(std::nullopt, 5, argv),
+            (std::vector<std::string>{"in.txt", "out.wpt"}));
+  EXPECT_TRUE(RunArguments(std::nullopt, 1, argv).empty());
+}
+
+// A command line, where the system gives one, is split by the program and
+// the program's name dropped; argv is not looked at.
+TEST(RunArguments, SplitsTheCommandLineWhenThereIsOne) {
+  std::string program = "corvane", ignored = "ignored.txt";
+  char* argv[] = {program.data(), ignored.data()};
+  EXPECT_EQ(RunArguments("corvane.exe \"\" in.txt out.wpt \"\"", 2, argv),
+            (std::vector<std::string>{"in.txt", "out.wpt"}));
+  EXPECT_EQ(RunArguments("\"C:\\Program Files\\corvane.exe\" a", 2, argv),
+            std::vector<std::string>{"a"});
+  EXPECT_TRUE(RunArguments("corvane.exe", 2, argv).empty());
+  EXPECT_TRUE(RunArguments("", 2, argv).empty());
+}
+
+TEST(SplitCommandLine, FollowsTheSplittingRules) {
+  const struct {
+    const char* text;  // what follows the program's name
+    std::vector<std::string> want;
+  } kCases[] = {
+      {"in.txt out.wpt", {"in.txt", "out.wpt"}},
+      {"\"Mis puntos.txt\" salida.wpt A", {"Mis puntos.txt", "salida.wpt", "A"}},
+      {"a\"b c\"d", {"ab cd"}},
+      {"\"\" in.txt out.wpt", {"in.txt", "out.wpt"}},
+      {"in.txt out.wpt \"\"", {"in.txt", "out.wpt"}},
+      // Any byte from 1 to 32 stands between arguments; bytes from 0x80 up
+      // are ordinary.
+      {"\tin.txt\x01\x1F out\xD1.wpt\r\n", {"in.txt", "out\xD1.wpt"}},
+      // No escape: a backslash is ordinary, and a quote is never kept.
+      {"C:\\dir\\ a\\\"b c\\\"d", {"C:\\dir\\", "a\\b c\\d"}},
+      // A quoted stretch runs to the next quote or the end, blanks and all.
+      {"\"  \" \"open to the end ", {"  ", "open to the end "}},
+      {"a\"\"b \"\"\"\"c\"\"", {"ab", "c"}},
+      // A lone quote at the very end gives nothing.
+      {"in.txt \"", {"in.txt"}},
+      {"", {}},
+      {" \"\" \"\"\"\"  ", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+    std::vector<std::string> want = {"corvane.exe"};
+    want.insert(want.end(), c.want.begin(), c.want.end());
+    EXPECT_EQ(SplitCommandLine(std::string("corvane.exe ") + c.text), want);
+  }
+  // The program's name is split by the same rules.
+  EXPECT_EQ(SplitCommandLine("\"C:\\Mis programas\\corvane.exe\"x y"),
+            (std::vector<std::string>{"C:\\Mis programas\\corvane.exex", "y"}));
+  EXPECT_TRUE(SplitCommandLine("").empty());
+  EXPECT_TRUE(SplitCommandLine(" \t ").empty());
 }
 
 TEST(ModuleName, IsTheProgramFileWithoutItsFolder) {
   std::string name = ModuleName("/some/where/else");
   EXPECT_FALSE(name.empty());
   EXPECT_EQ(name.find('/'), std::string::npos);
+  EXPECT_EQ(name.find('\\'), std::string::npos);
 }
 
 TEST(ScanDirection, FollowsTheRecordAndCoordinateFlags) {
