@@ -1,11 +1,10 @@
 #include "app/run.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <string>
 #include <utility>
 
+#include "general/bytesearch.h"
 #include "general/channels.h"
 #include "general/convert.h"
 #include "general/fields.h"
@@ -62,20 +61,12 @@ bool RestHoldsConvertibleRecord() {
   return found;
 }
 
-// The place of the last CR in `text`, or npos. The C library's memrchr
-// looks at many bytes a step, where string_view::rfind looks at one.
-std::size_t LastCr(std::string_view text) {
-  const void* cr = memrchr(text.data(), '\r', text.size());
-  return cr ? static_cast<const char*>(cr) - text.data()
-            : std::string_view::npos;
-}
-
-// The start of the line after the one whose line end begins with the CR at
-// `cr` in `block`: past the LF that makes it a CR LF. A CR that is the
-// block's last byte leaves its LF, if any, to the next block.
-std::size_t PastLineEnd(std::string_view block, std::size_t cr) {
-  std::size_t next = cr + 1;
-  if (next < block.size() && block[next] == '\n') ++next;
+// The start of the line after the one whose line end begins at `end` in
+// `block`: past the LF of a CR LF. A CR that is the block's last byte
+// leaves its LF, if any, to the next block.
+std::size_t PastLineEnd(std::string_view block, std::size_t end) {
+  std::size_t next = end + 1;
+  if (block[end] == '\r' && next < block.size() && block[next] == '\n') ++next;
   return next;
 }
 
@@ -96,31 +87,32 @@ bool RestHoldsCoordinatePair() {
     std::size_t start = after_cr && block.front() == '\n' ? 1 : 0;
     after_cr = block.back() == '\r';
     if (!line.empty()) {
-      // The line begun in an earlier block ends at this block's first CR,
-      // if it has one, whether or not its bytes here hold a comma.
-      std::size_t cr = block.find('\r', start);
-      line.append(block.substr(start, cr - start));
-      if (cr == std::string_view::npos) continue;
+      // The line begun in an earlier block ends at this block's first line
+      // end, if it has one, whether or not its bytes here hold a comma.
+      std::size_t end = start + FindLineEnd(block.substr(start));
+      line.append(block.substr(start, end - start));
+      if (end == block.size()) continue;
       found = HasCoordinatePair(line);
       line.clear();
-      start = PastLineEnd(block, cr);
+      start = PastLineEnd(block, end);
     }
     // `start` is a line start from here on.
     while (!found) {
       std::size_t comma = block.find(',', start);
       if (comma == std::string_view::npos) break;
-      // The comma's line starts past the last CR in front of it, if any.
-      std::size_t cr = LastCr(block.substr(start, comma - start));
-      if (cr != std::string_view::npos) start = PastLineEnd(block, start + cr);
-      cr = block.find('\r', comma);
-      if (cr == std::string_view::npos) break;  // it goes on in the next block
-      found = HasCoordinatePair(block.substr(start, cr - start));
-      start = PastLineEnd(block, cr);
+      // The comma's line starts past the last line end in front of it.
+      std::size_t end = FindLastLineEnd(block.substr(start, comma - start));
+      if (end != std::string_view::npos)
+        start = PastLineEnd(block, start + end);
+      end = comma + FindLineEnd(block.substr(comma));
+      if (end == block.size()) break;  // it goes on in the next block
+      found = HasCoordinatePair(block.substr(start, end - start));
+      start = PastLineEnd(block, end);
     }
     if (found) continue;
     // Keep the last line, unfinished here, for the next block.
-    std::size_t cr = LastCr(block.substr(start));
-    if (cr != std::string_view::npos) start = PastLineEnd(block, start + cr);
+    std::size_t end = FindLastLineEnd(block.substr(start));
+    if (end != std::string_view::npos) start = PastLineEnd(block, start + end);
     line.assign(block.substr(start));
   }
   // The last line ends at the end of the input without a line end.

@@ -1,9 +1,11 @@
 #include "general/channels.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
 
+#include "general/bytesearch.h"
 #include "general/platform.h"
 
 namespace {
@@ -17,10 +19,22 @@ constexpr std::string_view kLineEnd = "\r\n";
 struct InputChannel {
   std::string name;
   FileHandle file;
-  std::size_t pos = 0;     // next unread byte of `buffer`
-  std::size_t size = 0;    // bytes held in `buffer`
-  std::size_t ctrl_z = 0;  // the first Ctrl-Z in `buffer`, or `size`
+  // A file on disk, whose reading position can be put back.
+  bool regular = false;
+  std::size_t pos = 0;   // next unread byte of `buffer`
+  std::size_t size = 0;  // bytes held in `buffer`
+  // Where the input ends in `buffer`: the Ctrl-Z that ends it, or `size`.
+  std::size_t end = 0;
   bool physical_end = false;
+  // The file offset of `buffer`'s first byte.
+  std::uint64_t offset = 0;
+  // Every Ctrl-Z in front of this offset is an ordinary byte: a byte other
+  // than Ctrl-Z, CR and LF stands behind it.
+  std::uint64_t text_until = 0;
+  // Bytes that deciding a Ctrl-Z read past `buffer` from an input that
+  // cannot go back (a device or a pipe): they are read from here first.
+  std::string ahead;
+  std::size_t ahead_pos = 0;
   std::string line;  // the last line read, when it did not lie in `buffer`
   char buffer[kBufferSize];
 };
@@ -89,22 +103,115 @@ void CloseWriteChannel(OutputChannel& channel) {
   Close(file);
 }
 
-// Fills the input buffer when it is used up; false at the physical end.
+// True for the bytes that may follow the Ctrl-Z that ends the input: an
+// end-of-file mark may stand alone, repeated, or after the last line end.
+bool IsEndMarkByte(char c) { return c == kCtrlZ || c == kCr || c == kLf; }
+
+// The place of the first byte of `text` that is no end-mark byte, or npos.
+std::size_t FindText(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!IsEndMarkByte(text[i])) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Reads up to `most` bytes of the input file into `to`; 0 at its end.
+std::size_t ReadInputBytes(InputChannel& in, char* to, std::size_t most) {
+  return ReadSome(in.file, to, most);
+}
+
+// True when nothing but end-mark bytes follows `buffer` in the input, read
+// on to its end. Otherwise records where the first other byte stands in
+// `text_until`. A regular file is read on and then put back where it was;
+// the bytes read on from any other input are kept in `ahead`, to be read
+// from there.
+bool NothingButEndMarksFollow(InputChannel& in) {
+  std::uint64_t at = in.offset + in.size;  // the offset of the next byte
+  std::string_view kept(in.ahead);
+  kept.remove_prefix(in.ahead_pos);
+  if (std::size_t text = FindText(kept); text != std::string_view::npos) {
+    in.text_until = at + text;
+    return false;
+  }
+  at += kept.size();
+  if (in.physical_end) return true;
+  if (in.regular) {
+    std::uint64_t back = ReadPosition(in.file);
+    char chunk[4096];
+    bool text_follows = false;
+    for (std::size_t n; (n = ReadInputBytes(in, chunk, sizeof chunk)) > 0;
+         at += n) {
+      std::size_t text = FindText(std::string_view(chunk, n));
+      if (text != std::string_view::npos) {
+        in.text_until = at + text;
+        text_follows = true;
+        break;
+      }
+    }
+    SetReadPosition(in.file, back);
+    return !text_follows;
+  }
+  for (;;) {
+    char chunk[4096];
+    std::size_t n = ReadInputBytes(in, chunk, sizeof chunk);
+    if (n == 0) {
+      in.physical_end = true;
+      return true;
+    }
+    in.ahead.append(chunk, n);
+    std::size_t text = FindText(std::string_view(chunk, n));
+    if (text != std::string_view::npos) {
+      in.text_until = at + text;
+      return false;
+    }
+    at += n;
+  }
+}
+
+// The place in `buffer` where the input ends: the first Ctrl-Z that only
+// end-mark bytes follow to the end of the input, or `size`. Every other
+// Ctrl-Z is a byte of its line. Each byte is looked at a bounded number of
+// times, however many Ctrl-Z stand together.
+std::size_t InputEndInBuffer(InputChannel& in) {
+  std::string_view held(in.buffer, in.size);
+  for (std::size_t from = 0;;) {
+    std::size_t ctrl_z = held.find(kCtrlZ, from);
+    if (ctrl_z == std::string_view::npos) return in.size;
+    from = ctrl_z + 1;
+    if (in.offset + ctrl_z < in.text_until) continue;
+    std::size_t text = FindText(held.substr(from));
+    if (text != std::string_view::npos) {
+      in.text_until = in.offset + from + text;
+      continue;
+    }
+    if (NothingButEndMarksFollow(in)) return ctrl_z;
+  }
+}
+
+// Fills the input buffer when it is used up; false at the end of the input.
 bool FillInput(InputChannel& in) {
-  if (in.pos < in.size) return true;
-  if (in.physical_end) return false;
-  in.pos = in.size = 0;
-  std::size_t n = ReadSome(in.file, in.buffer, kBufferSize);
-  if (n == 0) {
+  if (in.pos < in.end) return true;
+  if (in.end < in.size || in.physical_end) return false;
+  in.offset += in.size;
+  in.pos = in.size = in.end = 0;
+  if (in.ahead_pos < in.ahead.size()) {
+    std::size_t n = std::min(kBufferSize, in.ahead.size() - in.ahead_pos);
+    std::memcpy(in.buffer, in.ahead.data() + in.ahead_pos, n);
+    in.ahead_pos += n;
+    if (in.ahead_pos == in.ahead.size()) {
+      in.ahead.clear();
+      in.ahead_pos = 0;
+    }
+    in.size = n;
+  } else if (!in.physical_end) {
+    in.size = ReadInputBytes(in, in.buffer, kBufferSize);
+  }
+  if (in.size == 0) {
     in.physical_end = true;
     return false;
   }
-  in.size = n;
-  // Looked for once per buffer rather than once per line: no line reads
-  // past it, so it stays the first one at or after `pos`.
-  const void* ctrl_z = std::memchr(in.buffer, kCtrlZ, in.size);
-  in.ctrl_z = ctrl_z ? static_cast<const char*>(ctrl_z) - in.buffer : in.size;
-  return true;
+  in.end = InputEndInBuffer(in);
+  return in.end > 0;
 }
 
 }  // namespace
@@ -128,8 +235,12 @@ void OpenInput(std::string_view name) {
     return;
   }
   in.file = OpenForReading(name);
-  in.pos = in.size = 0;
+  in.regular = IsRegularFile(in.file);
+  in.pos = in.size = in.end = 0;
   in.physical_end = false;
+  in.offset = in.text_until = 0;
+  in.ahead.clear();
+  in.ahead_pos = 0;
 }
 
 void CreateOutput(std::string_view name) {
@@ -146,37 +257,29 @@ bool SideFileCreated() { return channels.side_file_created; }
 LineRead ReadNextLine() {
   InputChannel& in = channels.input;
   if (!IsOpen(in.file)) RaiseIoError(kNotOpenForReading);
-  if (!FillInput(in) || in.buffer[in.pos] == kCtrlZ) return {{}, true};
+  if (!FillInput(in)) return {{}, true};
 
   in.line.clear();
   for (;;) {
     const char* start = in.buffer + in.pos;
-    // The line ends at the first CR or at the Ctrl-Z, whichever comes first.
-    std::size_t before_ctrl_z = in.ctrl_z - in.pos;
-    const char* cr =
-        static_cast<const char*>(std::memchr(start, kCr, before_ctrl_z));
-    if (cr) {
-      std::size_t length = cr - start;
+    std::string_view rest(start, in.end - in.pos);
+    // The line ends at the first CR or LF, or where the input ends.
+    std::size_t length = FindLineEnd(rest);
+    if (length < rest.size()) {
+      const bool cr = rest[length] == kCr;
       in.pos += length + 1;
-      // A line that lies whole in the buffer, with its LF in it too, is
-      // handed out in place.
-      if (in.line.empty() && in.pos < in.size) {
-        if (in.buffer[in.pos] == kLf) ++in.pos;
+      // A line that lies whole in the buffer, with the LF of its CR LF in
+      // it too, is handed out in place.
+      if (in.line.empty() && (!cr || in.pos < in.end)) {
+        if (cr && in.buffer[in.pos] == kLf) ++in.pos;
         return {{start, length}, false};
       }
       in.line.append(start, length);
-      if (FillInput(in) && in.buffer[in.pos] == kLf) ++in.pos;
+      if (cr && FillInput(in) && in.buffer[in.pos] == kLf) ++in.pos;
       return {in.line, false};
     }
-    if (in.ctrl_z < in.size) {
-      // The Ctrl-Z ends the line and the input; it stays unread.
-      in.pos = in.ctrl_z;
-      if (in.line.empty()) return {{start, before_ctrl_z}, false};
-      in.line.append(start, before_ctrl_z);
-      return {in.line, false};
-    }
-    in.line.append(start, before_ctrl_z);
-    in.pos = in.size;
+    in.line.append(start, rest.size());
+    in.pos = in.end;
     if (!FillInput(in)) return {in.line, false};
   }
 }
@@ -184,11 +287,9 @@ LineRead ReadNextLine() {
 std::string_view ReadNextBlock() {
   InputChannel& in = channels.input;
   if (!IsOpen(in.file)) RaiseIoError(kNotOpenForReading);
-  if (!FillInput(in) || in.pos >= in.ctrl_z) return {};
-  std::string_view block(in.buffer + in.pos, in.ctrl_z - in.pos);
-  // At a Ctrl-Z this stops in front of it, which every later read then
-  // finds first.
-  in.pos = in.ctrl_z;
+  if (!FillInput(in)) return {};
+  std::string_view block(in.buffer + in.pos, in.end - in.pos);
+  in.pos = in.end;
   return block;
 }
 
@@ -223,7 +324,8 @@ char* OutputRoom(std::size_t most) {
 void EndOutputLine(char* end) {
   OutputChannel& channel = channels.output;
   std::memcpy(end, kLineEnd.data(), kLineEnd.size());
-  channel.used = static_cast<std::size_t>(end - channel.buffer) + kLineEnd.size();
+  channel.used =
+      static_cast<std::size_t>(end - channel.buffer) + kLineEnd.size();
 }
 
 void CloseInput() {
@@ -232,6 +334,7 @@ void CloseInput() {
   FileHandle file = in.file;
   in.file = {};
   in.line = std::string();
+  in.ahead = std::string();
   Close(file);
 }
 
@@ -269,6 +372,7 @@ void ResetChannels() {
     *file = {};
   }
   channels.input.line = std::string();
+  channels.input.ahead = std::string();
   channels.output.used = 0;
   channels.side_file.used = 0;
   channels.side_file_created = false;

@@ -77,16 +77,17 @@ void CreateSideFile(std::string_view name);
 // True once CreateSideFile has been called in this run.
 bool SideFileCreated();
 
-// Reads the next line of the input channel. A line ends at CR LF or a lone
-// CR; a LF alone is part of the line; the first Ctrl-Z ends the input. At
-// the end gives the empty line with `at_end` set, again on every later call.
-// Fails with code 104 when the input channel is not open.
+// Reads the next line of the input channel. A line ends at CR LF, a lone CR
+// or a lone LF. A Ctrl-Z ends the input when nothing but Ctrl-Z, CR and LF
+// follow it to the end of the file; any other Ctrl-Z is a byte of its line.
+// At the end gives the empty line with `at_end` set, again on every later
+// call. Fails with code 104 when the input channel is not open.
 LineRead ReadNextLine();
 
 // Reads the input channel on from where the last read stopped, in blocks
-// rather than lines: returns the next unread bytes before the Ctrl-Z that
-// ends the input, as many as are at hand, line ends included; the empty
-// text at the end of the input. For searches that no line end can take
+// rather than lines: returns the next unread bytes of the input, as many as
+// are at hand, line ends and ordinary Ctrl-Z included; the empty text at
+// the end of the input. For searches that no line end can take
 // part in. The text is valid until the next read. Fails with code 104 when
 // the input channel is not open.
 std::string_view ReadNextBlock();

@@ -49,6 +49,16 @@ FileHandle CreateForWriting(std::string_view name);
 // Reads up to `most` bytes of `file` into `to`; 0 only at its end.
 std::size_t ReadSome(FileHandle file, char* to, std::size_t most);
 
+// True when `file` is a file on disk, not a device or a pipe: its reading
+// position can be put back.
+bool IsRegularFile(FileHandle file);
+
+// The reading position of a file on disk: the offset of its next byte.
+std::uint64_t ReadPosition(FileHandle file);
+
+// Puts the reading position of a file on disk at `position`.
+void SetReadPosition(FileHandle file, std::uint64_t position);
+
 // Writes all of `first`, then all of `second`, to `file`.
 void WriteAll(FileHandle file, std::string_view first,
               std::string_view second = {});

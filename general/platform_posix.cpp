@@ -198,6 +198,23 @@ std::size_t ReadSome(FileHandle file, char* to, std::size_t most) {
   }
 }
 
+bool IsRegularFile(FileHandle file) {
+  return IdOf(static_cast<int>(file.value)).regular;
+}
+
+std::uint64_t ReadPosition(FileHandle file) {
+  off_t position = lseek(static_cast<int>(file.value), 0, SEEK_CUR);
+  if (position < 0) RaiseOsError(errno, "", __builtin_return_address(0));
+  return static_cast<std::uint64_t>(position);
+}
+
+void SetReadPosition(FileHandle file, std::uint64_t position) {
+  if (lseek(static_cast<int>(file.value), static_cast<off_t>(position),
+            SEEK_SET) < 0) {
+    RaiseOsError(errno, "", __builtin_return_address(0));
+  }
+}
+
 void WriteAll(FileHandle file, std::string_view first,
               std::string_view second) {
   if (!WriteBoth(static_cast<int>(file.value), first, second)) {

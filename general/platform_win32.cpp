@@ -109,6 +109,27 @@ std::size_t ReadSome(FileHandle file, char* to, std::size_t most) {
   return got;
 }
 
+bool IsRegularFile(FileHandle file) {
+  return GetFileType(HandleOf(file)) == FILE_TYPE_DISK;
+}
+
+std::uint64_t ReadPosition(FileHandle file) {
+  LARGE_INTEGER none = {};
+  LARGE_INTEGER position = {};
+  if (!SetFilePointerEx(HandleOf(file), none, &position, FILE_CURRENT)) {
+    Throw(GetLastError(), __builtin_return_address(0));
+  }
+  return static_cast<std::uint64_t>(position.QuadPart);
+}
+
+void SetReadPosition(FileHandle file, std::uint64_t position) {
+  LARGE_INTEGER to = {};
+  to.QuadPart = static_cast<LONGLONG>(position);
+  if (!SetFilePointerEx(HandleOf(file), to, nullptr, FILE_BEGIN)) {
+    Throw(GetLastError(), __builtin_return_address(0));
+  }
+}
+
 void WriteAll(FileHandle file, std::string_view first,
               std::string_view second) {
   if (!WriteBytes(HandleOf(file), first) ||

@@ -52,11 +52,14 @@ constexpr RecordCase kRecordCases[] = {
      "LEMD", 1998, "MADRID|A*|ESPAÑA|MADRID|BARAJAS|1998|||"},
     {"ADD|APT|RJTT|JAPON|TOKIO|HANEDA|N 35~33.150|E139~46.850|35", "RJTT", 35,
      "TOKIO|A*|JAPON|TOKIO|HANEDA|35|||"},
-    // The label goes first; the trailer's "  //" stays in the field it ends.
+    // The label goes first; the trailer is no part of the record's fields,
+    // so the altitude is a number that GPSBabel reads.
+    {"ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998  //|MI LUGAR",
+     "ABCD", 1998, "MI LUGAR|A*|ES|NORTE|SUR|1998|||"},
     {"ADD|APT|YSSY|AUSTRALIA|SIDNEY|KINGSFORD SMITH|S 33~56.770|E151~10.630|21|"
      "ILS|34L  //|Sidney, Kingsford",
      "YSSY", 21,
-     "SidneyÑ Kingsford|A*|AUSTRALIA|SIDNEY|KINGSFORD SMITH|21|ILS|34L  //|"},
+     "SidneyÑ Kingsford|A*|AUSTRALIA|SIDNEY|KINGSFORD SMITH|21|ILS|34L|"},
     {"ADD|APT|SCEL|CHILE|SANTIAGO|ARTURO MERINO BENITEZ|S "
      "33~23.580|W070~47.620|"
      "1555|VFR",
@@ -68,7 +71,7 @@ constexpr RecordCase kRecordCases[] = {
      "TOKIO|V*|JAPON|TOKIO|HANEDA|112.20|||"},
     {"ADD|VOR|SY|AUSTRALIA|SIDNEY|BOTANY|S 33~56.600|E151~10.000|112.10  //|"
      "Botany Bay",
-     "SY", 0, "Botany Bay|V*|AUSTRALIA|SIDNEY|BOTANY|112.10  //|Botany Bay||"},
+     "SY", 0, "Botany Bay|V*|AUSTRALIA|SIDNEY|BOTANY|112.10|||"},
     {"ADD|VOR|SCL|CHILE|SANTIAGO|PUDAHUEL|S 33~23.580|W070~47.620|116.50",
      "SCL", 0, "SANTIAGO|V*|CHILE|SANTIAGO|PUDAHUEL|116.50|||"},
     {"ADD|NDB|GE|ESPANA|GETAFE|BASE AEREA|N 40~17.750|W003~43.600|408", "GE", 0,
