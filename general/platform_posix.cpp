@@ -21,6 +21,7 @@
 // Start of the program image, provided by the linker.
 extern "C" const char __executable_start[];
 
+const bool kSlashOptions = false;
 const int kHeldFileError = EBUSY;
 
 namespace {
