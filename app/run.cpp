@@ -1,14 +1,14 @@
 #include "app/run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "general/bytesearch.h"
 #include "general/channels.h"
 #include "general/convert.h"
 #include "general/fields.h"
+#include "general/platform.h"
 #include "general/records.h"
 #include "general/waypoints.h"
 
@@ -119,6 +119,12 @@ bool RestHoldsCoordinatePair() {
   return found || HasCoordinatePair(line);
 }
 
+// A byte that stands between arguments outside a quoted stretch.
+bool IsArgumentSeparator(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return byte >= 1 && byte <= 32;
+}
+
 // Writes the usage screen, the banner and the lines after it, to standard
 // output.
 void WriteUsageScreen() {
@@ -126,18 +132,50 @@ void WriteUsageScreen() {
   for (std::string_view line : kUsageLines) WriteLine(Channel::kStdout, line);
 }
 
-std::string_view LastPathPart(std::string_view path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
-std::vector<std::string_view> RunArguments(int argc, char** argv) {
-  std::vector<std::string_view> arguments;
+std::vector<std::string> SplitCommandLine(std::string_view text) {
+  std::vector<std::string> arguments;
+  std::size_t at = 0;
+  for (;;) {
+    while (at < text.size()) {
+      if (IsArgumentSeparator(text[at])) {
+        ++at;
+      } else if (text.substr(at, 2) == "\"\"") {
+        at += 2;
+      } else {
+        break;
+      }
+    }
+    if (at == text.size()) return arguments;
+    std::string argument;
+    bool quoted = false;
+    for (; at < text.size(); ++at) {
+      char c = text[at];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (!quoted && IsArgumentSeparator(c)) {
+        break;
+      } else {
+        argument += c;
+      }
+    }
+    // Only a lone double quote at the very end gives nothing.
+    if (!argument.empty()) arguments.push_back(std::move(argument));
+  }
+}
+
+std::vector<std::string> RunArguments(
+    std::optional<std::string_view> command_line, int argc, char** argv) {
+  std::vector<std::string> arguments;
+  if (command_line) {
+    arguments = SplitCommandLine(*command_line);
+    if (!arguments.empty()) arguments.erase(arguments.begin());
+    return arguments;
+  }
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
-    if (!argument.empty()) arguments.push_back(argument);
+    if (!argument.empty()) arguments.emplace_back(argument);
   }
   return arguments;
 }
@@ -275,10 +313,5 @@ std::string FatalReport(std::string_view kind, std::string_view module,
 }
 
 std::string ModuleName(std::string_view argv0) {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-  if (n > 0 && static_cast<std::size_t>(n) < sizeof path) {
-    return std::string(LastPathPart(std::string_view(path, n)));
-  }
-  return std::string(LastPathPart(argv0));
+  return ProgramFileName(argv0);
 }

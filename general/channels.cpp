@@ -1,19 +1,11 @@
 #include "general/channels.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
 
-// Start of the program image, provided by the linker.
-extern "C" const char __executable_start[];
+#include "general/platform.h"
 
 namespace {
 
@@ -24,16 +16,10 @@ constexpr char kLf = 0x0A;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kUnknown = ~std::size_t{0};
 
-struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool regular = false;
-};
-
 struct InputChannel {
-  std::string name;
-  int fd = -1;
-  FileId id;
+  FileHandle file;
+  // A file on disk, whose reading position can be put back.
+  bool regular = false;
   std::size_t pos = 0;   // next unread byte of `buffer`
   std::size_t size = 0;  // bytes held in `buffer`
   // Where the input ends in `buffer`: the Ctrl-Z that ends it, or `size`.
@@ -59,9 +45,7 @@ struct InputChannel {
 };
 
 struct OutputChannel {
-  std::string name;
-  int fd = -1;
-  FileId id;
+  FileHandle file;
   std::size_t used = 0;
   char buffer[kBufferSize];
 };
@@ -76,80 +60,16 @@ struct Channels {
 
 Channels channels;
 
-[[noreturn]] void Throw(int code, bool os_number, const void* where) {
-  auto offset = reinterpret_cast<std::uintptr_t>(where) -
-                reinterpret_cast<std::uintptr_t>(__executable_start);
-  throw IoError{code, os_number, static_cast<std::uint32_t>(offset)};
-}
-
-bool FolderOfNameExists(std::string_view name) {
-  std::size_t slash = name.find_last_of('/');
-  if (slash == std::string_view::npos) return true;
-  std::string folder(name.substr(0, slash == 0 ? 1 : slash));
-  struct stat st;
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // A name that the system can hand to the OS: no NUL byte inside.
 bool IsUsableName(std::string_view name) {
   return !name.empty() && name.find('\0') == std::string_view::npos;
-}
-
-FileId IdOf(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return {};
-  return {st.st_dev, st.st_ino, S_ISREG(st.st_mode)};
-}
-
-bool IsSameFile(const FileId& a, const FileId& b) {
-  return a.regular && b.regular && a.dev == b.dev && a.ino == b.ino;
-}
-
-// Takes an open-file-description lock on the whole file: shared for
-// reading, exclusive for writing. False only when another holder conflicts;
-// a file that cannot be locked at all is taken as it is.
-bool TryLock(int fd, short type) {
-  struct flock lock = {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-  return errno != EAGAIN && errno != EACCES;
-}
-
-// Writes all of `iov` to `fd`, retrying short writes; false on failure.
-bool WriteAll(int fd, struct iovec* iov, int count) {
-  while (count > 0) {
-    ssize_t n = writev(fd, iov, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    while (count > 0 && static_cast<std::size_t>(n) >= iov->iov_len) {
-      n -= iov->iov_len;
-      ++iov;
-      --count;
-    }
-    if (count > 0) {
-      iov->iov_base = static_cast<char*>(iov->iov_base) + n;
-      iov->iov_len -= n;
-    }
-  }
-  return true;
-}
-
-bool WriteAll(int fd, std::string_view a, std::string_view b = {}) {
-  struct iovec iov[2] = {{const_cast<char*>(a.data()), a.size()},
-                         {const_cast<char*>(b.data()), b.size()}};
-  return WriteAll(fd, iov, 2);
 }
 
 void Flush(OutputChannel& channel) {
   if (channel.used == 0) return;
   std::size_t used = channel.used;
   channel.used = 0;
-  if (!WriteAll(channel.fd, std::string_view(channel.buffer, used))) {
-    RaiseOsError(errno, channel.name);
-  }
+  WriteAll(channel.file, std::string_view(channel.buffer, used));
 }
 
 void Append(OutputChannel& channel, std::string_view text) {
@@ -158,13 +78,11 @@ void Append(OutputChannel& channel, std::string_view text) {
 }
 
 void WriteBuffered(OutputChannel& channel, std::string_view text) {
-  if (channel.fd < 0) RaiseIoError(kNotOpenForWriting);
+  if (!IsOpen(channel.file)) RaiseIoError(kNotOpenForWriting);
   if (channel.used + text.size() + kLineEnd.size() > kBufferSize) {
     Flush(channel);
     if (text.size() + kLineEnd.size() > kBufferSize) {
-      if (!WriteAll(channel.fd, text, kLineEnd)) {
-        RaiseOsError(errno, channel.name);
-      }
+      WriteAll(channel.file, text, kLineEnd);
       return;
     }
   }
@@ -172,40 +90,20 @@ void WriteBuffered(OutputChannel& channel, std::string_view text) {
   Append(channel, kLineEnd);
 }
 
-void CreateWriteChannel(OutputChannel& channel, std::string_view name,
-                        const OutputChannel& other) {
-  channel.name.assign(name);
+// Fails, before the file is changed, on a file that another channel or
+// another program holds open: by whatever name, links included.
+void CreateWriteChannel(OutputChannel& channel, std::string_view name) {
   if (!IsUsableName(name)) RaiseIoError(kInvalidFilename);
-  int fd = open(channel.name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY,
-                0666);
-  if (fd < 0) RaiseOsError(errno, name);
-  FileId id = IdOf(fd);
-  // No channel may write a file that another channel holds open: the file
-  // is compared, not the name, so links and other spellings are caught.
-  bool held = (channels.input.fd >= 0 && IsSameFile(id, channels.input.id)) ||
-              (other.fd >= 0 && IsSameFile(id, other.id)) ||
-              !TryLock(fd, F_WRLCK);
-  if (held) {
-    close(fd);
-    RaiseOsError(EBUSY, name);
-  }
-  // Truncate only once the file is ours; a device is written, never cut.
-  if (id.regular && ftruncate(fd, 0) != 0) {
-    int error = errno;
-    close(fd);
-    RaiseOsError(error, name);
-  }
-  channel.fd = fd;
-  channel.id = id;
+  channel.file = CreateForWriting(name);
   channel.used = 0;
 }
 
 void CloseWriteChannel(OutputChannel& channel) {
-  if (channel.fd < 0) return;
+  if (!IsOpen(channel.file)) return;
   Flush(channel);
-  int fd = channel.fd;
-  channel.fd = -1;
-  if (close(fd) != 0) RaiseOsError(errno, channel.name);
+  FileHandle file = channel.file;
+  channel.file = {};
+  Close(file);
 }
 
 // True for the bytes that may follow the Ctrl-Z that ends the input: an
@@ -222,11 +120,7 @@ std::size_t FindText(std::string_view text) {
 
 // Reads up to `most` bytes of the input file into `to`; 0 at its end.
 std::size_t ReadInputBytes(InputChannel& in, char* to, std::size_t most) {
-  for (;;) {
-    ssize_t n = read(in.fd, to, most);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) RaiseOsError(errno, in.name);
-  }
+  return ReadSome(in.file, to, most);
 }
 
 // True when nothing but end-mark bytes follows `buffer` in the input, read
@@ -244,9 +138,8 @@ bool NothingButEndMarksFollow(InputChannel& in) {
   }
   at += kept.size();
   if (in.physical_end) return true;
-  if (in.id.regular) {
-    off_t back = lseek(in.fd, 0, SEEK_CUR);
-    if (back < 0) RaiseOsError(errno, in.name);
+  if (in.regular) {
+    std::uint64_t back = ReadPosition(in.file);
     char chunk[4096];
     bool text_follows = false;
     for (std::size_t n; (n = ReadInputBytes(in, chunk, sizeof chunk)) > 0;
@@ -258,7 +151,7 @@ bool NothingButEndMarksFollow(InputChannel& in) {
         break;
       }
     }
-    if (lseek(in.fd, back, SEEK_SET) < 0) RaiseOsError(errno, in.name);
+    SetReadPosition(in.file, back);
     return !text_follows;
   }
   for (;;) {
@@ -325,19 +218,6 @@ bool FillInput(InputChannel& in) {
   return in.end > 0;
 }
 
-// Reads one byte of standard input into `c`; false at its end.
-bool ReadStdinByte(char& c) {
-  for (;;) {
-    ssize_t n = read(STDIN_FILENO, &c, 1);
-    if (n == 1) return true;
-    if (n == 0) return false;
-    if (errno != EINTR) RaiseOsError(errno, "");
-  }
-}
-
-// Gives a byte back to standard input where it can seek.
-void UnreadStdinByte() { (void)lseek(STDIN_FILENO, -1, SEEK_CUR); }
-
 // The place of `c` at or after `pos` in the input's buffer, or `end`. The
 // C library's memchr looks at many bytes a step.
 std::size_t FindInBuffer(const InputChannel& in, char c) {
@@ -358,46 +238,16 @@ std::size_t NextLineEnd(InputChannel& in) {
 
 }  // namespace
 
-void RaiseOsError(int error, std::string_view name) {
-  const void* where = __builtin_return_address(0);
-  switch (error) {
-    case ENOENT:
-      Throw(FolderOfNameExists(name) ? kFileNotFound : kInvalidFilename, false,
-            where);
-    case ENOTDIR:
-      Throw(kInvalidFilename, false, where);
-    case EMFILE:
-    case ENFILE:
-      Throw(kTooManyOpenFiles, false, where);
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-      Throw(kFileAccessDenied, false, where);
-    default:
-      Throw(error, true, where);
-  }
+void RaiseIoError(int code) {
+  throw IoError{code, false, CodeOffset(__builtin_return_address(0))};
 }
 
-void RaiseIoError(int code) { Throw(code, false, __builtin_return_address(0)); }
-
 bool InputExists(std::string_view name) {
-  if (!IsUsableName(name)) return false;
-  std::string path(name);
-  // O_NONBLOCK keeps a FIFO from holding up the probe; it is refused below.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  bool readable = fstat(fd, &st) == 0 &&
-                  (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) &&
-                  TryLock(fd, F_RDLCK);
-  bool closed = close(fd) == 0;
-  return readable && closed;
+  return IsUsableName(name) && CanOpenForReading(name);
 }
 
 void OpenInput(std::string_view name) {
   InputChannel& in = channels.input;
-  in.name.assign(name);
   if (!InputExists(name)) {
     WriteLine(Channel::kStdout, kMissingInputMessage);
     WriteLine(Channel::kStdout, name);
@@ -405,14 +255,8 @@ void OpenInput(std::string_view name) {
     WaitForEnter();
     return;
   }
-  int fd = open(in.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) RaiseOsError(errno, name);
-  if (!TryLock(fd, F_RDLCK)) {
-    close(fd);
-    RaiseOsError(EBUSY, name);
-  }
-  in.fd = fd;
-  in.id = IdOf(fd);
+  in.file = OpenForReading(name);
+  in.regular = IsRegularFile(in.file);
   in.pos = in.size = in.end = 0;
   in.physical_end = false;
   in.offset = in.text_until = 0;
@@ -421,19 +265,19 @@ void OpenInput(std::string_view name) {
 }
 
 void CreateOutput(std::string_view name) {
-  CreateWriteChannel(channels.output, name, channels.side_file);
+  CreateWriteChannel(channels.output, name);
 }
 
 void CreateSideFile(std::string_view name) {
   channels.side_file_created = true;
-  CreateWriteChannel(channels.side_file, name, channels.output);
+  CreateWriteChannel(channels.side_file, name);
 }
 
 bool SideFileCreated() { return channels.side_file_created; }
 
 LineRead ReadNextLine() {
   InputChannel& in = channels.input;
-  if (in.fd < 0) RaiseIoError(kNotOpenForReading);
+  if (!IsOpen(in.file)) RaiseIoError(kNotOpenForReading);
   if (!FillInput(in)) return {{}, true};
 
   in.line.clear();
@@ -463,7 +307,7 @@ LineRead ReadNextLine() {
 
 std::string_view ReadNextBlock() {
   InputChannel& in = channels.input;
-  if (in.fd < 0) RaiseIoError(kNotOpenForReading);
+  if (!IsOpen(in.file)) RaiseIoError(kNotOpenForReading);
   if (!FillInput(in)) return {};
   std::string_view block(in.buffer + in.pos, in.end - in.pos);
   in.pos = in.end;
@@ -479,7 +323,7 @@ void WriteLine(Channel channel, std::string_view text) {
       WriteBuffered(channels.side_file, text);
       return;
     case Channel::kStdout:
-      if (!WriteAll(STDOUT_FILENO, text, kLineEnd)) RaiseOsError(errno, "");
+      WriteStandardOutput(text, kLineEnd);
       return;
   }
 }
@@ -492,7 +336,7 @@ char* OutputLineRoom(std::size_t length) {
 
 char* OutputRoom(std::size_t most) {
   OutputChannel& channel = channels.output;
-  if (channel.fd < 0) RaiseIoError(kNotOpenForWriting);
+  if (!IsOpen(channel.file)) RaiseIoError(kNotOpenForWriting);
   if (most + kLineEnd.size() > kBufferSize) return nullptr;
   if (channel.used + most + kLineEnd.size() > kBufferSize) Flush(channel);
   return channel.buffer + channel.used;
@@ -507,12 +351,12 @@ void EndOutputLine(char* end) {
 
 void CloseInput() {
   InputChannel& in = channels.input;
-  if (in.fd < 0) return;
-  int fd = in.fd;
-  in.fd = -1;
+  if (!IsOpen(in.file)) return;
+  FileHandle file = in.file;
+  in.file = {};
   in.line = std::string();
   in.ahead = std::string();
-  if (close(fd) != 0) RaiseOsError(errno, in.name);
+  Close(file);
 }
 
 void CloseChannels() {
@@ -525,18 +369,17 @@ void WaitForEnter() {
   WriteLine(Channel::kStdout, "");
   WriteLine(Channel::kStdout, kPausePrompt);
   char c;
-  while (ReadStdinByte(c)) {
+  while (ReadStandardInputByte(c)) {
     if (c == kCtrlZ) {
-      UnreadStdinByte();
+      UnreadStandardInputByte();
       return;
     }
     if (c == kLf) return;
     if (c == kCr) {
       // Take a LF that follows at once, without waiting for one.
-      struct pollfd ready = {STDIN_FILENO, POLLIN, 0};
-      if (poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) &&
-          ReadStdinByte(c) && c != kLf) {
-        UnreadStdinByte();
+      if (IsStandardInputByteWaiting() && ReadStandardInputByte(c) &&
+          c != kLf) {
+        UnreadStandardInputByte();
       }
       return;
     }
@@ -544,10 +387,10 @@ void WaitForEnter() {
 }
 
 void ResetChannels() {
-  for (int* fd :
-       {&channels.input.fd, &channels.output.fd, &channels.side_file.fd}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
+  for (FileHandle* file : {&channels.input.file, &channels.output.file,
+                           &channels.side_file.file}) {
+    if (IsOpen(*file)) CloseQuietly(*file);
+    *file = {};
   }
   channels.input.line = std::string();
   channels.input.ahead = std::string();

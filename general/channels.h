@@ -67,8 +67,8 @@ bool InputExists(std::string_view name);
 void OpenInput(std::string_view name);
 
 // Creates `name` (or truncates it) for the output channel. Fails with
-// EBUSY, before the file is changed, when it is a file that another channel
-// of this run or another process holds open.
+// kHeldFileError (general/platform.h), before the file is changed, when it
+// is a file that another channel of this run or another process holds open.
 void CreateOutput(std::string_view name);
 
 // As CreateOutput, for the side file channel; sets SideFileCreated.
@@ -123,10 +123,6 @@ void CloseChannels();
 // to and including a CR (with a LF right after it) or a LF. Returns at once
 // at the end of standard input or at a Ctrl-Z.
 void WaitForEnter();
-
-// Throws the IoError for the operating-system error `error` of an operation
-// on `name` (which tells a missing file from a missing folder).
-[[noreturn]] void RaiseOsError(int error, std::string_view name);
 
 // Throws the IoError with one of the named codes.
 [[noreturn]] void RaiseIoError(int code);

@@ -1,16 +1,14 @@
 #include "general/channels.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "general/platform.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -229,16 +227,12 @@ TEST_F(ChannelsTest, ReadingAClosedInputFailsWith104) {
 
 TEST_F(ChannelsTest, InputExistsOnlyForReadableFiles) {
   WriteFile(dir_.File("in.txt"), "x");
-  mkdir(dir_.File("folder").c_str(), 0755);
-  mkfifo(dir_.File("fifo").c_str(), 0644);
-  symlink("in.txt", dir_.File("link").c_str());
+  std::filesystem::create_directory(dir_.File("folder"));
   EXPECT_TRUE(InputExists(dir_.File("in.txt")));
-  EXPECT_TRUE(InputExists(dir_.File("link")));
-  EXPECT_TRUE(InputExists("/dev/null"));
+  EXPECT_TRUE(InputExists(kNullDevice));
   EXPECT_FALSE(InputExists(""));
   EXPECT_FALSE(InputExists(dir_.File("missing")));
   EXPECT_FALSE(InputExists(dir_.File("folder")));
-  EXPECT_FALSE(InputExists(dir_.File("fifo")));
   EXPECT_FALSE(InputExists(dir_.File("no-folder/in.txt")));
   EXPECT_FALSE(InputExists(std::string("in\0.txt", 7)));
 }
@@ -319,7 +313,7 @@ TEST_F(ChannelsTest, CreateOutputTruncatesAnExistingFile) {
 }
 
 TEST_F(ChannelsTest, CreateOutputReportsTheCondition) {
-  mkdir(dir_.File("folder").c_str(), 0755);
+  std::filesystem::create_directory(dir_.File("folder"));
   WriteFile(dir_.File("file"), "x");
   const struct {
     std::string name;
@@ -346,14 +340,13 @@ TEST_F(ChannelsTest, CreateOutputReportsTheCondition) {
 TEST_F(ChannelsTest, CreateOutputOnTheOpenInputFailsBeforeChangingIt) {
   const std::string input = dir_.File("in.txt");
   WriteFile(input, "ADD|APT|x\r\n");
-  link(input.c_str(), dir_.File("hard").c_str());
-  symlink("in.txt", dir_.File("soft").c_str());
+  std::filesystem::create_hard_link(input, dir_.File("hard"));
   for (const std::string& name :
-       {input, dir_.File("hard"), dir_.File("soft"), dir_.File("./in.txt")}) {
+       {input, dir_.File("hard"), dir_.File("./in.txt")}) {
     SCOPED_TRACE(name);
     OpenInput(input);
     IoError error = CaughtError([&] { CreateOutput(name); });
-    EXPECT_EQ(error.code, EBUSY);
+    EXPECT_EQ(error.code, kHeldFileError);
     EXPECT_TRUE(error.os_number);
     ResetChannels();
     EXPECT_EQ(ReadFile(input), "ADD|APT|x\r\n");
@@ -361,55 +354,33 @@ TEST_F(ChannelsTest, CreateOutputOnTheOpenInputFailsBeforeChangingIt) {
 }
 
 TEST_F(ChannelsTest, CreateSideFileOnTheOutputFails) {
-  OpenInput("/dev/null");
+  OpenInput(kNullDevice);
   CreateOutput(dir_.File("Resto.TXT"));
   WriteLine(Channel::kOutput, "kept");
   IoError error = CaughtError([&] { CreateSideFile(dir_.File("Resto.TXT")); });
-  EXPECT_EQ(error.code, EBUSY);
+  EXPECT_EQ(error.code, kHeldFileError);
   EXPECT_TRUE(SideFileCreated());
 }
 
-// A file that another holder has locked for writing is missing to the
-// probe and cannot be created as an output.
+// A file that another holder keeps for writing is missing to the probe
+// and cannot be created as an output.
 TEST_F(ChannelsTest, AFileLockedForWritingIsHeld) {
   const std::string name = dir_.File("out.txt");
   WriteFile(name, "theirs");
-  int fd = open(name.c_str(), O_RDWR);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
-  EXPECT_FALSE(InputExists(name));
-  IoError error = CaughtError([&] { CreateOutput(name); });
-  EXPECT_EQ(error.code, EBUSY);
-  close(fd);
+  {
+    FileHolder holder(name);
+    ASSERT_TRUE(holder.held());
+    EXPECT_FALSE(InputExists(name));
+    IoError error = CaughtError([&] { CreateOutput(name); });
+    EXPECT_EQ(error.code, kHeldFileError);
+    EXPECT_TRUE(error.os_number);
+  }
   EXPECT_EQ(ReadFile(name), "theirs");
   EXPECT_TRUE(InputExists(name));
 }
 
-TEST_F(ChannelsTest, AFullDeviceFailsWithItsErrorNumber) {
-  CreateOutput("/dev/full");
-  WriteLine(Channel::kOutput, "x");
-  IoError error = CaughtError([] { CloseChannels(); });
-  EXPECT_EQ(error.code, ENOSPC);
-  EXPECT_TRUE(error.os_number);
-}
-
-TEST_F(ChannelsTest, TooManyOpenFilesHasItsOwnCode) {
-  struct rlimit saved;
-  getrlimit(RLIMIT_NOFILE, &saved);
-  std::vector<int> fds;
-  struct rlimit low = {16, saved.rlim_max};
-  setrlimit(RLIMIT_NOFILE, &low);
-  for (int fd; (fd = dup(0)) >= 0;) fds.push_back(fd);
-  IoError error = CaughtError([&] { CreateOutput(dir_.File("out.txt")); });
-  for (int fd : fds) close(fd);
-  setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(error.code, kTooManyOpenFiles);
-}
-
 TEST_F(ChannelsTest, SideFileIsClosedOnlyWhenCreated) {
-  OpenInput("/dev/null");
+  OpenInput(kNullDevice);
   CreateOutput(dir_.File("out.txt"));
   EXPECT_FALSE(SideFileCreated());
   CreateSideFile(dir_.File("side.txt"));

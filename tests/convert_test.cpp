@@ -353,7 +353,7 @@ TEST(ConvertRecords, WritesEveryWaypointInOrderWhateverItsLength) {
   }
   ASSERT_GT(want.size(), 3 * kChannelBufferSize);
   WriteFile(dir.File("in.txt"), input);
-  std::string cwd = std::filesystem::current_path();
+  std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(dir.File(""));
   ConvertRecords("in.txt", "out.wpt");
   std::filesystem::current_path(cwd);

@@ -1,11 +1,9 @@
 // Runs the built program on real files in a scratch folder and compares
 // bytes: standard output, exit status, the output file and the side file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -73,15 +71,9 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The fatal report with its code address masked.
-std::string Masked(const std::string& report) {
-  return std::regex_replace(report, std::regex(" at [0-9A-F]{8}\\."),
-                            " at XXXXXXXX.");
-}
-
-std::string Report(const std::string& text) {
-  return "Exception EInOutError in module corvane at XXXXXXXX.\n" + text +
-         ".\r\n";
+// The report's text for a file that another channel or program holds.
+std::string HeldFileText() {
+  return "I/O error " + std::to_string(kHeldFileErrorNumber);
 }
 
 class EndToEnd : public ::testing::Test {
@@ -105,7 +97,7 @@ class EndToEnd : public ::testing::Test {
 
 TEST_F(EndToEnd, ShowsTheUsageScreenWhenItCannotRun) {
   Write("in.txt", CrLf({kMadridRecord}));
-  mkdir(Path("folder").c_str(), 0755);
+  std::filesystem::create_directory(Path("folder"));
   const std::vector<std::vector<std::string>> kCases = {
       {},
       {"in.txt"},
@@ -165,12 +157,13 @@ TEST_F(EndToEnd, AnswersTheHelpOptions) {
   EXPECT_FALSE(Exists("Resto.TXT"));
 }
 
-// Any other first argument is an input name, "/?" among them on this
-// system, and only the first argument can be an option.
+// Any other first argument is an input name, and only the first argument
+// can be an option. (What "/?" is depends on the system: see
+// system_posix_test.cpp and system_win32_test.cpp.)
 TEST_F(EndToEnd, TakesEveryOtherFirstArgumentAsTheInputName) {
   for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{
-           {"/?"}, {"--HELP", "out.wpt"}, {"-?", "out.wpt"}}) {
+       std::vector<std::vector<std::string>>{{"--HELP", "out.wpt"},
+                                             {"-?", "out.wpt"}}) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     RunResult run = Run(arguments);
     EXPECT_EQ(run.output, kUsageScreen);  // no such input
@@ -478,7 +471,7 @@ TEST_F(EndToEnd, WaypointFileWithoutRecordsGivesTheTwoFirstLines) {
 // Every fatal case: the report, status 1, and the input as it was.
 TEST_F(EndToEnd, EndsFailedFileOperationsWithTheReport) {
   const std::string records = CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"});
-  mkdir(Path("folder").c_str(), 0755);
+  std::filesystem::create_directory(Path("folder"));
   const struct {
     std::string input;
     std::string output;
@@ -486,32 +479,42 @@ TEST_F(EndToEnd, EndsFailedFileOperationsWithTheReport) {
   } kCases[] = {
       {"in.txt", "no-folder/out.wpt", "Invalid filename"},
       {"in.txt", "folder", "File access denied"},
-      {"in.txt", "in.txt", "I/O error 16"},
-      {"in.txt", "./in.txt", "I/O error 16"},
-      {"in.txt", "hard.txt", "I/O error 16"},
-      {"in.txt", "soft.txt", "I/O error 16"},
-      {"in.txt", "Resto.TXT", "I/O error 16"},  // the side file is the output
-      {"Resto.TXT", "out.wpt", "I/O error 16"},  // the side file is the input
-      {"in.txt", "/dev/full", "I/O error 28"},
-      // A name without a folder part that cannot be made: a link into a
-      // folder that does not exist.
-      {"in.txt", "dangling.txt", "File not found"},
+      {"in.txt", "in.txt", HeldFileText()},
+      {"in.txt", "./in.txt", HeldFileText()},
+      {"in.txt", "hard.txt", HeldFileText()},
+      {"in.txt", "Resto.TXT", HeldFileText()},  // the side file is the output
+      {"Resto.TXT", "out.wpt", HeldFileText()},  // the side file is the input
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.input + " -> " + c.output);
-    unlink(Path("hard.txt").c_str());
-    unlink(Path("soft.txt").c_str());
-    unlink(Path("Resto.TXT").c_str());
+    std::filesystem::remove(Path("hard.txt"));
+    std::filesystem::remove(Path("Resto.TXT"));
     Write(c.input, records);
-    link(Path("in.txt").c_str(), Path("hard.txt").c_str());
-    symlink("in.txt", Path("soft.txt").c_str());
-    symlink("no-folder/out.txt", Path("dangling.txt").c_str());
+    std::filesystem::create_hard_link(Path("in.txt"), Path("hard.txt"));
     RunResult run = Run({c.input, c.output});
-    EXPECT_EQ(Masked(run.output), Report(c.text));
+    EXPECT_EQ(MaskAddresses(run.output), MaskedReport(c.text));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(Read(c.input), records);
   }
   EXPECT_FALSE(Exists("no-folder"));
+}
+
+// An output that another program holds open fails the run before it is
+// changed.
+TEST_F(EndToEnd, LeavesAnOutputThatAnotherProgramHoldsAlone) {
+  const std::string records = CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"});
+  Write("in.txt", records);
+  for (const std::string held : {"out.wpt", "Resto.TXT"}) {
+    SCOPED_TRACE(held);
+    Write(held, "theirs\r\n");
+    FileHolder holder(Path(held));
+    ASSERT_TRUE(holder.held());
+    RunResult run = Run({"in.txt", "out.wpt"});
+    EXPECT_EQ(MaskAddresses(run.output), MaskedReport(HeldFileText()));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(Read(held), "theirs\r\n");
+    EXPECT_EQ(Read("in.txt"), records);
+  }
 }
 
 TEST_F(EndToEnd, KeepsWhatReachedTheOutputBeforeAFailure) {
@@ -633,14 +636,12 @@ TEST_F(EndToEnd, LargeFilesStreamInLittleMemory) {
     ASSERT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
     ASSERT_EQ(Run({"out.wpt", "back.txt"}).exit_status, 0);
   }
-  struct stat st;
-  ASSERT_EQ(stat(Path("back.txt").c_str(), &st), 0);
+  const std::size_t size = std::filesystem::file_size(Path("back.txt"));
   const std::string kBack =
       "ADD|VOR|CPL|ESPANA|COLMENAR|VIEJO|N 40~38.760|W003~44.900|115.35|DME|"
       "H24\r\n";
-  EXPECT_EQ(static_cast<std::size_t>(st.st_size),
-            CrLf(kRecordFileStart).size() + kBack.size() * 1000000);
-  EXPECT_EQ(Read("back.txt").substr(st.st_size - kBack.size()), kBack);
+  EXPECT_EQ(size, CrLf(kRecordFileStart).size() + kBack.size() * 1000000);
+  EXPECT_EQ(Read("back.txt").substr(size - kBack.size()), kBack);
 #if !defined(__SANITIZE_ADDRESS__)
   if (there_kb >= 0) {
     EXPECT_LT(there_kb, 10 * 1024);

@@ -1,11 +1,9 @@
 #include "app/run.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -55,9 +53,58 @@ TEST(RunArguments, DropsEmptyArguments) {
   std::string program = "corvane", a = "in.txt", empty = "", b = "out.wpt";
   char* argv[] = {program.data(), empty.data(), a.data(), b.data(),
                   empty.data()};
-  EXPECT_EQ(RunArguments(5, argv),
-            (std::vector<std::string_view>{"in.txt", "out.wpt"}));
-  EXPECT_TRUE(RunArguments(1, argv).empty());
+  EXPECT_EQ(RunArguments(std::nullopt, 5, argv),
+            (std::vector<std::string>{"in.txt", "out.wpt"}));
+  EXPECT_TRUE(RunArguments(std::nullopt, 1, argv).empty());
+}
+
+// A command line, where the system gives one, is split by the program and
+// the program's name dropped; argv is not looked at.
+TEST(RunArguments, SplitsTheCommandLineWhenThereIsOne) {
+  std::string program = "corvane", ignored = "ignored.txt";
+  char* argv[] = {program.data(), ignored.data()};
+  EXPECT_EQ(RunArguments("corvane.exe \"\" in.txt out.wpt \"\"", 2, argv),
+            (std::vector<std::string>{"in.txt", "out.wpt"}));
+  EXPECT_EQ(RunArguments("\"C:\\Program Files\\corvane.exe\" a", 2, argv),
+            std::vector<std::string>{"a"});
+  EXPECT_TRUE(RunArguments("corvane.exe", 2, argv).empty());
+  EXPECT_TRUE(RunArguments("", 2, argv).empty());
+}
+
+TEST(SplitCommandLine, FollowsTheSplittingRules) {
+  const struct {
+    const char* text;  // what follows the program's name
+    std::vector<std::string> want;
+  } kCases[] = {
+      {"in.txt out.wpt", {"in.txt", "out.wpt"}},
+      {"\"Mis puntos.txt\" salida.wpt A", {"Mis puntos.txt", "salida.wpt", "A"}},
+      {"a\"b c\"d", {"ab cd"}},
+      {"\"\" in.txt out.wpt", {"in.txt", "out.wpt"}},
+      {"in.txt out.wpt \"\"", {"in.txt", "out.wpt"}},
+      // Any byte from 1 to 32 stands between arguments; bytes from 0x80 up
+      // are ordinary.
+      {"\tin.txt\x01\x1F out\xD1.wpt\r\n", {"in.txt", "out\xD1.wpt"}},
+      // No escape: a backslash is ordinary, and a quote is never kept.
+      {"C:\\dir\\ a\\\"b c\\\"d", {"C:\\dir\\", "a\\b c\\d"}},
+      // A quoted stretch runs to the next quote or the end, blanks and all.
+      {"\"  \" \"open to the end ", {"  ", "open to the end "}},
+      {"a\"\"b \"\"\"\"c\"\"", {"ab", "c"}},
+      // A lone quote at the very end gives nothing.
+      {"in.txt \"", {"in.txt"}},
+      {"", {}},
+      {" \"\" \"\"\"\"  ", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+    std::vector<std::string> want = {"corvane.exe"};
+    want.insert(want.end(), c.want.begin(), c.want.end());
+    EXPECT_EQ(SplitCommandLine(std::string("corvane.exe ") + c.text), want);
+  }
+  // The program's name is split by the same rules.
+  EXPECT_EQ(SplitCommandLine("\"C:\\Mis programas\\corvane.exe\"x y"),
+            (std::vector<std::string>{"C:\\Mis programas\\corvane.exex", "y"}));
+  EXPECT_TRUE(SplitCommandLine("").empty());
+  EXPECT_TRUE(SplitCommandLine(" \t ").empty());
 }
 
 TEST(HelpOptionNamed, NamesTheOptionsExactly) {
@@ -91,39 +138,12 @@ TEST(HelpOptionNamed, NamesTheOptionsExactly) {
   }
 }
 
-namespace {
-
-// Runs `run` with standard output going to a file and standard input at
-// its end, and returns what it wrote there.
-template <typename Run>
-std::string CaptureStdout(Run run) {
-  TempDir dir;
-  std::string path = dir.File("stdout");
-  std::fflush(stdout);
-  int saved_out = dup(STDOUT_FILENO);
-  int saved_in = dup(STDIN_FILENO);
-  int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int in = open("/dev/null", O_RDONLY);
-  dup2(out, STDOUT_FILENO);
-  dup2(in, STDIN_FILENO);
-  close(out);
-  close(in);
-  run();
-  dup2(saved_out, STDOUT_FILENO);
-  dup2(saved_in, STDIN_FILENO);
-  close(saved_out);
-  close(saved_in);
-  return ReadFile(path);
-}
-
-}  // namespace
-
 // A help option as the first argument writes the usage screen as ShowUsage
 // does, without the pause, or the banner, and ends with status 0; "/?" is
 // one only when the caller says so.
 TEST(RunProgram, AnswersTheHelpOptions) {
   const std::string pause = "\r\n" + std::string(kPausePrompt) + "\r\n";
-  std::string screen = CaptureStdout([] { ShowUsage(); });
+  std::string screen = CaptureStandardOutput([] { ShowUsage(); });
   ASSERT_GT(screen.size(), pause.size());
   ASSERT_EQ(screen.substr(screen.size() - pause.size()), pause);
   const std::string usage = screen.substr(0, screen.size() - pause.size());
@@ -145,7 +165,7 @@ TEST(RunProgram, AnswersTheHelpOptions) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     int status = -1;
-    EXPECT_EQ(CaptureStdout(
+    EXPECT_EQ(CaptureStandardOutput(
                   [&] { status = RunProgram(c.arguments, c.slash_options); }),
               c.want);
     EXPECT_EQ(status, kExitOk);
@@ -156,6 +176,7 @@ TEST(ModuleName, IsTheProgramFileWithoutItsFolder) {
   std::string name = ModuleName("/some/where/else");
   EXPECT_FALSE(name.empty());
   EXPECT_EQ(name.find('/'), std::string::npos);
+  EXPECT_EQ(name.find('\\'), std::string::npos);
 }
 
 TEST(ScanDirection, FollowsTheRecordAndCoordinateFlags) {

@@ -134,8 +134,8 @@ void Convert(const TempDir& folder, const std::vector<std::string>& arguments) {
 void Babel(const TempDir& folder, const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"gpsbabel"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ToolResult run = RunTool(argv, folder.path());
-  ASSERT_EQ(run.exit_status, 0) << run.err;
+  ProcessResult run = RunTool(argv, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
 }
 
 TEST(RecordsToGpsbabel, ReadsEveryWaypointAsRecorded) {
@@ -349,11 +349,11 @@ TEST(WaypointHeader, GpsbabelReadsEveryWaypointOfTheExample) {
     SCOPED_TRACE(h.line1);
     WriteFile(dir.File("header.wpt"), h.line1 + rest);
     std::filesystem::remove(dir.File("header.gpx"));
-    ToolResult run = RunTool({"gpsbabel", "-i", "ozi", "-f", "header.wpt", "-o",
+    ProcessResult run = RunTool({"gpsbabel", "-i", "ozi", "-f", "header.wpt", "-o",
                               "gpx", "-F", "header.gpx"},
                              dir.path());
     if (h.want_waypoints > 0) {
-      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_EQ(run.exit_status, 0) << run.errors;
     }
     const std::string gpx = ReadFile(dir.File("header.gpx"));
     EXPECT_EQ(ReadGpxWaypoints(gpx).size(),
