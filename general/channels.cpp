@@ -11,8 +11,16 @@
 #include <cstring>
 #include <string>
 
+#ifdef CORVANE_HAVE_EXECUTABLE_START
 // Start of the program image, provided by the linker.
 extern "C" const char __executable_start[];
+// The code address a failure is raised from: where the caller goes on.
+#define CORVANE_CALLER_ADDRESS() __builtin_return_address(0)
+#else
+// No image start to count from (WebAssembly keeps its code out of the
+// address space): the report gives address 0.
+#define CORVANE_CALLER_ADDRESS() nullptr
+#endif
 
 namespace {
 
@@ -58,9 +66,13 @@ struct Channels {
 
 Channels channels;
 
-[[noreturn]] void Throw(int code, bool os_number, const void* where) {
-  auto offset = reinterpret_cast<std::uintptr_t>(where) -
-                reinterpret_cast<std::uintptr_t>(__executable_start);
+[[noreturn]] void Throw(int code, bool os_number,
+                        [[maybe_unused]] const void* where) {
+  std::uintptr_t offset = 0;
+#ifdef CORVANE_HAVE_EXECUTABLE_START
+  offset = reinterpret_cast<std::uintptr_t>(where) -
+           reinterpret_cast<std::uintptr_t>(__executable_start);
+#endif
   throw IoError{code, os_number, static_cast<std::uint32_t>(offset)};
 }
 
@@ -230,7 +242,7 @@ void UnreadStdinByte() { (void)lseek(STDIN_FILENO, -1, SEEK_CUR); }
 }  // namespace
 
 void RaiseOsError(int error, std::string_view name) {
-  const void* where = __builtin_return_address(0);
+  const void* where = CORVANE_CALLER_ADDRESS();
   switch (error) {
     case ENOENT:
       Throw(FolderOfNameExists(name) ? kFileNotFound : kInvalidFilename, false,
@@ -251,7 +263,7 @@ void RaiseOsError(int error, std::string_view name) {
 }
 
 void RaiseIoError(int code) {
-  Throw(code, false, __builtin_return_address(0));
+  Throw(code, false, CORVANE_CALLER_ADDRESS());
 }
 
 bool InputExists(std::string_view name) {
