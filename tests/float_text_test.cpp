@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +13,19 @@
 #include <vector>
 
 namespace {
+
+// The bits of a double and back (std::bit_cast is not in every library).
+std::uint64_t Bits(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+double FromBits(std::uint64_t bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 // The text DoubleToChars writes, or "(too large)".
 std::string ToText(double value, std::chars_format format, int precision,
@@ -78,7 +90,7 @@ std::uint64_t Checksum(std::string_view bytes,
 // 2^8 with every mantissa bit drawn, the coordinates' range, where the
 // digits count. Infinities and NaN stand for themselves.
 double SomeDouble(std::mt19937_64& random, int i) {
-  return i % 2 == 0 ? std::bit_cast<double>(random())
+  return i % 2 == 0 ? FromBits(random())
                     : std::ldexp(static_cast<double>(random() >> 11),
                                  -53 + i % 9);
 }
@@ -134,7 +146,7 @@ TEST(DoubleFromChars, ReadsTheSameValuesOnEverySystem) {
     double value = 42.0;
     auto result =
         DoubleFromChars(text.data(), text.data() + text.size(), value);
-    std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    std::uint64_t bits = Bits(value);
     // The error by name: the numbers of std::errc differ between systems.
     char error = result.ec == std::errc{}                         ? 'o'
                  : result.ec == std::errc::result_out_of_range ? 'r'
@@ -194,8 +206,8 @@ TEST(DoubleFromChars, ReadsTheLongestNumberCorrectlyRounded) {
     Read got = FromText(c.text);
     EXPECT_EQ(got.ec, c.ec);
     EXPECT_EQ(got.used, c.used);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(got.value),
-              std::bit_cast<std::uint64_t>(c.value));
+    EXPECT_EQ(Bits(got.value),
+              Bits(c.value));
   }
 }
 
@@ -234,7 +246,7 @@ TEST(DoubleToCharsByPrintf, MatchesTheLibraryOnManyValues) {
       auto g = DoubleToCharsByPrintf(got, got + sizeof got, value, format,
                                      precision);
       ASSERT_EQ(std::string(got, g.ptr), std::string(want, w.ptr))
-          << std::bit_cast<std::uint64_t>(value) << " @" << precision;
+          << Bits(value) << " @" << precision;
     }
   }
 }
@@ -251,8 +263,8 @@ TEST(DoubleFromCharsByStrtod, MatchesTheLibraryOnManyTexts) {
     SCOPED_TRACE(text);
     ASSERT_EQ(g.ec, w.ec);
     ASSERT_EQ(g.ptr, w.ptr);
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(got),
-              std::bit_cast<std::uint64_t>(want));
+    ASSERT_EQ(Bits(got),
+              Bits(want));
   }
 }
 
