@@ -6,11 +6,12 @@
 
 (() => {
   // Files above this size are refused before they are read. The page holds
-  // the input once, and the output up to about 2.3 times while it grows
-  // and is handed to the download: for a record file, whose waypoint file
-  // is some 1.4 times larger, about 4 times the input at the peak, 1 GiB
-  // for 256 MiB, which a desktop browser gives a tab without trouble.
-  // Larger files are for the console program, which streams them.
+  // the whole input, and the output up to about 3.5 times its size while
+  // it grows (the old room and the new one) and is copied for the download:
+  // for a record file, whose waypoint file is some 1.4 times larger, about
+  // 5 times the input at the peak, under 1.5 GiB for 256 MiB, which a
+  // desktop browser gives a tab. Larger files are for the console program,
+  // which streams them.
   const kLimite = 256 * 1024 * 1024;
 
   // Where the run finds its files, in the module's memory file system.
@@ -96,6 +97,21 @@
                                 (b) => texto.push(b & 255))],
     });
     const FS = modulo.FS;
+    // The memory file system grows a file by an eighth at a time above
+    // 1 MiB, into a new array each time, copying it whole: for an output of
+    // 100 MiB that was most of the run. Here a file that outgrows 1 MiB
+    // grows by half, and the output gets room for the input's size at once
+    // (it is about as large as its input).
+    const MEMFS = FS.lookupPath('/').node.mount.type;
+    const Ampliar = MEMFS.expandFileStorage;
+    MEMFS.expandFileStorage = (nodo, capacidad) => {
+      const actual = nodo.contents ? nodo.contents.length : 0;
+      if (capacidad > actual && capacidad > 1048576) {
+        capacidad = Math.max(capacidad, Math.floor(1.5 * actual),
+                             nodo.name === kSalida ? bytes.length : 0);
+      }
+      Ampliar.call(MEMFS, nodo, capacidad);
+    };
     FS.mkdir('/datos');
     FS.mkdir(kCarpeta);
     FS.writeFile(kEntrada, bytes, {canOwn: true});

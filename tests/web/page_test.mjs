@@ -8,6 +8,7 @@
 //   WORK        a scratch folder holding cien_mil.txt and un_millon.txt
 //   EXAMPLES    the bundled examples
 //   SCREENSHOT  where the screenshot of the page goes
+//   ONLY        (optional) runs only the cases whose name holds this text
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -270,7 +271,8 @@ await Check(`the page folder weighs at most 600 KiB (${(folderSize / 1024).toFix
 const page = await browser.newPage();
 const errors = [];
 page.on('pageerror', (error) => errors.push(error));
-for (const {name, run} of cases) {
+// ONLY=text runs only the cases whose name holds it.
+for (const {name, run} of cases.filter((c) => c.name.includes(env.ONLY ?? ''))) {
   await Check(name, async () => {
     await page.goto(served);
     await run(page);
