@@ -5,7 +5,7 @@ JOBS ?= 2
 # Extra CMake settings, such as -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build example test test-sanitize test-large fuzz fuzz-ci bench package install web test-web clean
+.PHONY: all deps build example test test-sanitize test-large fuzz fuzz-ci bench package install clean windows test-windows package-windows web test-web
 
 all: build
 
@@ -56,6 +56,33 @@ package:
 	@bash scripts/install-deps.sh package
 	bash scripts/package.sh
 
+# The Windows program, build-windows/corvane.exe, cross-compiled with
+# MinGW-w64 and linked statically (cmake/mingw-w64-x86_64.cmake).
+WIN_BUILD ?= build-windows
+WIN_CMAKE = cmake -S . -B $(WIN_BUILD) \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCORVANE_POSIX_PROGRAM=$(abspath $(WIN_BUILD))/posix/corvane $(CMAKE_FLAGS)
+windows:
+	@bash scripts/install-deps.sh windows
+	$(WIN_CMAKE) >/dev/null
+	cmake --build $(WIN_BUILD) -j$(JOBS) --target corvane
+
+# The test suite cross-compiled and run under Wine, with the POSIX program
+# (built in $(WIN_BUILD)/posix) to compare the conversions with.
+test-windows:
+	@bash scripts/install-deps.sh build windows
+	cmake -S . -B $(WIN_BUILD)/posix -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(WIN_BUILD)/posix -j$(JOBS) --target corvane
+	$(WIN_CMAKE) >/dev/null
+	cmake --build $(WIN_BUILD) -j$(JOBS)
+	bash scripts/with-wine.sh $(WIN_BUILD) ctest --test-dir $(WIN_BUILD) --output-on-failure -j$(JOBS)
+
+# The Windows download, $(WIN_BUILD)/corvane-<version>-win64.zip, checked
+# by unpacking it and converting the example with it under Wine.
+package-windows: windows
+	bash scripts/with-wine.sh $(WIN_BUILD) bash scripts/package-windows.sh $(WIN_BUILD)
+
 # The page (web/): the program compiled to WebAssembly with Emscripten in
 # $(WASM_BUILD), put together into one file, $(WEB)/index.html.
 WASM_BUILD ?= build-wasm
@@ -83,4 +110,4 @@ install:
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(EXAMPLE_BUILD) $(WASM_BUILD) $(WEB) build-fuzz build-bench build-package
+	rm -rf $(BUILD) $(SAN_BUILD) $(EXAMPLE_BUILD) build-fuzz build-bench build-package $(WIN_BUILD) $(WASM_BUILD) $(WEB)

@@ -1,14 +1,14 @@
 #include "app/run.h"
 
-#include <string.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
+#include <utility>
 
+#include "general/bytesearch.h"
 #include "general/channels.h"
 #include "general/convert.h"
 #include "general/fields.h"
+#include "general/platform.h"
 #include "general/records.h"
 #include "general/waypoints.h"
 
@@ -61,20 +61,12 @@ bool RestHoldsConvertibleRecord() {
   return found;
 }
 
-// The place of the last CR in `text`, or npos. The C library's memrchr
-// looks at many bytes a step, where string_view::rfind looks at one.
-std::size_t LastCr(std::string_view text) {
-  const void* cr = memrchr(text.data(), '\r', text.size());
-  return cr ? static_cast<const char*>(cr) - text.data()
-            : std::string_view::npos;
-}
-
-// The start of the line after the one whose line end begins with the CR at
-// `cr` in `block`: past the LF that makes it a CR LF. A CR that is the
-// block's last byte leaves its LF, if any, to the next block.
-std::size_t PastLineEnd(std::string_view block, std::size_t cr) {
-  std::size_t next = cr + 1;
-  if (next < block.size() && block[next] == '\n') ++next;
+// The start of the line after the one whose line end begins at `end` in
+// `block`: past the LF of a CR LF. A CR that is the block's last byte
+// leaves its LF, if any, to the next block.
+std::size_t PastLineEnd(std::string_view block, std::size_t end) {
+  std::size_t next = end + 1;
+  if (block[end] == '\r' && next < block.size() && block[next] == '\n') ++next;
   return next;
 }
 
@@ -95,49 +87,88 @@ bool RestHoldsCoordinatePair() {
     std::size_t start = after_cr && block.front() == '\n' ? 1 : 0;
     after_cr = block.back() == '\r';
     if (!line.empty()) {
-      // The line begun in an earlier block ends at this block's first CR,
-      // if it has one, whether or not its bytes here hold a comma.
-      std::size_t cr = block.find('\r', start);
-      line.append(block.substr(start, cr - start));
-      if (cr == std::string_view::npos) continue;
+      // The line begun in an earlier block ends at this block's first line
+      // end, if it has one, whether or not its bytes here hold a comma.
+      std::size_t end = start + FindLineEnd(block.substr(start));
+      line.append(block.substr(start, end - start));
+      if (end == block.size()) continue;
       found = HasCoordinatePair(line);
       line.clear();
-      start = PastLineEnd(block, cr);
+      start = PastLineEnd(block, end);
     }
     // `start` is a line start from here on.
     while (!found) {
       std::size_t comma = block.find(',', start);
       if (comma == std::string_view::npos) break;
-      // The comma's line starts past the last CR in front of it, if any.
-      std::size_t cr = LastCr(block.substr(start, comma - start));
-      if (cr != std::string_view::npos) start = PastLineEnd(block, start + cr);
-      cr = block.find('\r', comma);
-      if (cr == std::string_view::npos) break;  // it goes on in the next block
-      found = HasCoordinatePair(block.substr(start, cr - start));
-      start = PastLineEnd(block, cr);
+      // The comma's line starts past the last line end in front of it.
+      std::size_t end = FindLastLineEnd(block.substr(start, comma - start));
+      if (end != std::string_view::npos)
+        start = PastLineEnd(block, start + end);
+      end = comma + FindLineEnd(block.substr(comma));
+      if (end == block.size()) break;  // it goes on in the next block
+      found = HasCoordinatePair(block.substr(start, end - start));
+      start = PastLineEnd(block, end);
     }
     if (found) continue;
     // Keep the last line, unfinished here, for the next block.
-    std::size_t cr = LastCr(block.substr(start));
-    if (cr != std::string_view::npos) start = PastLineEnd(block, start + cr);
+    std::size_t end = FindLastLineEnd(block.substr(start));
+    if (end != std::string_view::npos) start = PastLineEnd(block, start + end);
     line.assign(block.substr(start));
   }
   // The last line ends at the end of the input without a line end.
   return found || HasCoordinatePair(line);
 }
 
-std::string_view LastPathPart(std::string_view path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+// A byte that stands between arguments outside a quoted stretch.
+bool IsArgumentSeparator(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return byte >= 1 && byte <= 32;
 }
 
 }  // namespace
 
-std::vector<std::string_view> RunArguments(int argc, char** argv) {
-  std::vector<std::string_view> arguments;
+std::vector<std::string> SplitCommandLine(std::string_view text) {
+  std::vector<std::string> arguments;
+  std::size_t at = 0;
+  for (;;) {
+    while (at < text.size()) {
+      if (IsArgumentSeparator(text[at])) {
+        ++at;
+      } else if (text.substr(at, 2) == "\"\"") {
+        at += 2;
+      } else {
+        break;
+      }
+    }
+    if (at == text.size()) return arguments;
+    std::string argument;
+    bool quoted = false;
+    for (; at < text.size(); ++at) {
+      char c = text[at];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (!quoted && IsArgumentSeparator(c)) {
+        break;
+      } else {
+        argument += c;
+      }
+    }
+    // Only a lone double quote at the very end gives nothing.
+    if (!argument.empty()) arguments.push_back(std::move(argument));
+  }
+}
+
+std::vector<std::string> RunArguments(
+    std::optional<std::string_view> command_line, int argc, char** argv) {
+  std::vector<std::string> arguments;
+  if (command_line) {
+    arguments = SplitCommandLine(*command_line);
+    if (!arguments.empty()) arguments.erase(arguments.begin());
+    return arguments;
+  }
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
-    if (!argument.empty()) arguments.push_back(argument);
+    if (!argument.empty()) arguments.emplace_back(argument);
   }
   return arguments;
 }
@@ -258,10 +289,5 @@ std::string FatalReport(std::string_view kind, std::string_view module,
 }
 
 std::string ModuleName(std::string_view argv0) {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-  if (n > 0 && static_cast<std::size_t>(n) < sizeof path) {
-    return std::string(LastPathPart(std::string_view(path, n)));
-  }
-  return std::string(LastPathPart(argv0));
+  return ProgramFileName(argv0);
 }

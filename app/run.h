@@ -4,6 +4,7 @@
 #define APP_RUN_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,18 @@ enum class Direction {
   NoConversion,
 };
 
-// Returns the run arguments (those after the program's name) with empty
-// ones dropped.
-std::vector<std::string_view> RunArguments(int argc, char** argv);
+// Splits a command line, program name first, into its arguments: blanks
+// and control bytes (1 to 32) and pairs of double quotes stand between
+// arguments; a double quote opens a stretch, blanks included, up to the
+// next one or the end, and is dropped; there is no escape, a backslash is
+// an ordinary byte. No argument is empty: "" alone is skipped.
+std::vector<std::string> SplitCommandLine(std::string_view text);
+
+// Returns the run arguments (those after the program's name): split from
+// `command_line` when there is one, else taken from `argv` with empty ones
+// dropped.
+std::vector<std::string> RunArguments(
+    std::optional<std::string_view> command_line, int argc, char** argv);
 
 // Runs the program on the run arguments: input name, output name and the
 // optional kind-letter source. Returns the exit status.
@@ -51,8 +61,8 @@ std::string FailureText(const IoError& error);
 std::string FatalReport(std::string_view kind, std::string_view module,
                         std::uint32_t address, std::string_view text);
 
-// The running program's file name without its folder: the file behind
-// /proc/self/exe, else the last part of `argv0`.
+// The running program's file name without its folder ("corvane",
+// "corvane.exe"), else the last part of `argv0`.
 std::string ModuleName(std::string_view argv0);
 
 #endif  // APP_RUN_H_

@@ -1,5 +1,22 @@
 # Installation and the Debian package: the program in bin/, its manual page
 # in share/man/man1/. `make package` (scripts/package.sh) runs cpack on these.
+#
+# On Windows, the download instead: a zip of corvane.exe, a short read-me
+# with CR LF line ends and the example file, all in one folder
+# (`make package-windows`, scripts/package-windows.sh).
+if(WIN32)
+  install(TARGETS corvane RUNTIME DESTINATION .)
+  install(FILES packaging/windows/README.txt examples/puntos.txt
+          DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME corvane)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_FILE_NAME corvane-${PROJECT_VERSION}-win64)
+  set(CPACK_STRIP_FILES TRUE)
+  include(CPack)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 install(TARGETS corvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -67,8 +67,8 @@ bool InputExists(std::string_view name);
 void OpenInput(std::string_view name);
 
 // Creates `name` (or truncates it) for the output channel. Fails with
-// EBUSY, before the file is changed, when it is a file that another channel
-// of this run or another process holds open.
+// kHeldFileError (general/platform.h), before the file is changed, when it
+// is a file that another channel of this run or another process holds open.
 void CreateOutput(std::string_view name);
 
 // As CreateOutput, for the side file channel; sets SideFileCreated.
@@ -77,16 +77,17 @@ void CreateSideFile(std::string_view name);
 // True once CreateSideFile has been called in this run.
 bool SideFileCreated();
 
-// Reads the next line of the input channel. A line ends at CR LF or a lone
-// CR; a LF alone is part of the line; the first Ctrl-Z ends the input. At
-// the end gives the empty line with `at_end` set, again on every later call.
-// Fails with code 104 when the input channel is not open.
+// Reads the next line of the input channel. A line ends at CR LF, a lone CR
+// or a lone LF. A Ctrl-Z ends the input when nothing but Ctrl-Z, CR and LF
+// follow it to the end of the file; any other Ctrl-Z is a byte of its line.
+// At the end gives the empty line with `at_end` set, again on every later
+// call. Fails with code 104 when the input channel is not open.
 LineRead ReadNextLine();
 
 // Reads the input channel on from where the last read stopped, in blocks
-// rather than lines: returns the next unread bytes before the Ctrl-Z that
-// ends the input, as many as are at hand, line ends included; the empty
-// text at the end of the input. For searches that no line end can take
+// rather than lines: returns the next unread bytes of the input, as many as
+// are at hand, line ends and ordinary Ctrl-Z included; the empty text at
+// the end of the input. For searches that no line end can take
 // part in. The text is valid until the next read. Fails with code 104 when
 // the input channel is not open.
 std::string_view ReadNextBlock();
@@ -122,10 +123,6 @@ void CloseChannels();
 // to and including a CR (with a LF right after it) or a LF. Returns at once
 // at the end of standard input or at a Ctrl-Z.
 void WaitForEnter();
-
-// Throws the IoError for the operating-system error `error` of an operation
-// on `name` (which tells a missing file from a missing folder).
-[[noreturn]] void RaiseOsError(int error, std::string_view name);
 
 // Throws the IoError with one of the named codes.
 [[noreturn]] void RaiseIoError(int code);

@@ -45,8 +45,8 @@ void SetDescriptionParts(Kind kind, const Fields& f, std::string_view line,
 
 std::string BuildDescription(Kind kind, std::string_view line) {
   WaypointParts parts;
-  SetDescriptionParts(kind, Fields(line, '|'), line, line.find(kTrailerMark),
-                      parts);
+  RecordLineCut cut = CutRecordLine(line);
+  SetDescriptionParts(kind, cut.fields, line, cut.trailer_mark, parts);
   std::string out;
   AppendDescription(kind, parts.label, parts.Values(), out);
   return out;

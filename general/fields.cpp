@@ -265,6 +265,14 @@ Fields::Fields(std::string_view line, char separator, int wanted)
   count_ = static_cast<int>(count);
 }
 
+void Fields::CutAt(std::size_t end) {
+  int count = 1;
+  while (count < count_ && starts_[count] <= end) ++count;
+  // The last field kept ends at `end`, unless it ends before.
+  starts_[count] = std::min(starts_[count], end + 1);
+  count_ = count;
+}
+
 unsigned RecordMarkers(std::string_view line) { return MarkersUntil(line, 0); }
 
 RecordLineCut CutRecordLine(std::string_view line) {
@@ -310,6 +318,11 @@ RecordLineCut CutRecordLine(std::string_view line) {
   if (count < Fields::kMaxFields) f.starts_[++count] = size + 1;
   f.count_ = static_cast<int>(count);
   cut.has_comma = commas != 0;
+  if (cut.trailer_mark != std::string_view::npos) {
+    std::size_t end = cut.trailer_mark;
+    while (end > 0 && IsBlank(line[end - 1])) --end;
+    f.CutAt(end);
+  }
   return cut;
 }
 

@@ -135,6 +135,10 @@ class Fields {
   // no further than their end.
   Fields(std::string_view line, char separator, int wanted = kMaxFields);
 
+  // Keeps only the fields of the line's first `end` bytes, as if the line
+  // ended there.
+  void CutAt(std::size_t end);
+
   std::string_view at(int n) const {
     if (n < 1 || n > count_) return {};
     return std::string_view(line_.data() + starts_[n - 1],
@@ -186,7 +190,9 @@ unsigned RecordMarkers(std::string_view line);
 // A record line cut at "|", with what else converting it asks of the line,
 // all from one pass: the record markers, as RecordMarkers gives them, where
 // the first "//|" stands (npos when none does), and whether a "," stands
-// anywhere.
+// anywhere. The fields are those of the text in front of the first "//|",
+// less the blanks at that text's end: the trailer and its label are no
+// part of them. The markers and the comma are looked for in the whole line.
 struct RecordLineCut {
   Fields fields;
   unsigned markers = 0;

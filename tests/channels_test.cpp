@@ -1,16 +1,14 @@
 #include "general/channels.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "general/platform.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -62,16 +60,40 @@ TEST_F(ChannelsTest, ReadNextLineFollowsTheLineRules) {
       {"\x1A", {{"", true}, {"", true}}},
       {"L1\r\nL2\r\n", {{"L1", false}, {"L2", false}, {"", true}, {"", true}}},
       {"L1\r\nL2", {{"L1", false}, {"L2", false}, {"", true}, {"", true}}},
-      {"ab\x1A" "cd\r\n", {{"ab", false}, {"", true}, {"", true}}},
-      {"a\nb\r\n", {{"a\nb", false}, {"", true}, {"", true}}},
+      // A lone LF ends a line as CR LF and a lone CR do.
+      {"L1\nL2\n", {{"L1", false}, {"L2", false}, {"", true}, {"", true}}},
+      {"a\nb\r\n", {{"a", false}, {"b", false}, {"", true}, {"", true}}},
+      {"\r\n\n", {{"", false}, {"", false}, {"", true}, {"", true}}},
+      {"\n\r", {{"", false}, {"", false}, {"", true}, {"", true}}},
+      {"x\n", {{"x", false}, {"", true}, {"", true}}},
       {"a\rb", {{"a", false}, {"b", false}, {"", true}, {"", true}}},
       {"\r\r\n", {{"", false}, {"", false}, {"", true}, {"", true}}},
-      {"\r\n\x1A\r\n", {{"", false}, {"", true}, {"", true}}},
       {"a\r\n\r\n", {{"a", false}, {"", false}, {"", true}, {"", true}}},
+      // A Ctrl-Z ends the input when only Ctrl-Z, CR and LF follow it.
+      {"L1\r\n\x1A", {{"L1", false}, {"", true}, {"", true}}},
+      {"L1\x1A\r\n\x1A\x1A", {{"L1", false}, {"", true}, {"", true}}},
+      {"\r\n\x1A\r\n", {{"", false}, {"", true}, {"", true}}},
+      {"L1\x1A\n\x1A\r", {{"L1", false}, {"", true}, {"", true}}},
+      // Any other Ctrl-Z is a byte of its line.
+      {"ab\x1A"
+       "cd\r\n",
+       {{"ab\x1A"
+         "cd",
+         false},
+        {"", true},
+        {"", true}}},
+      {"L1\x1A\r\nL2\r\n\x1A",
+       {{"L1\x1A", false}, {"L2", false}, {"", true}, {"", true}}},
+      {"\x1A\x1A\r\n\x1A\nx",
+       {{"\x1A\x1A", false},
+        {"\x1A", false},
+        {"x", false},
+        {"", true},
+        {"", true}}},
+      {"\x1Ax", {{"\x1Ax", false}, {"", true}, {"", true}}},
       {std::string("a\0b\r\n", 5),
        {{std::string("a\0b", 3), false}, {"", true}, {"", true}}},
       {"\xEF\xBB\xBFx\r\n", {{"\xEF\xBB\xBFx", false}, {"", true}, {"", true}}},
-      {"x\n", {{"x\n", false}, {"", true}, {"", true}}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
@@ -81,8 +103,9 @@ TEST_F(ChannelsTest, ReadNextLineFollowsTheLineRules) {
 }
 
 // After some lines, the rest of the input in blocks: every byte before the
-// first Ctrl-Z, line ends included, then the empty text for good.
-TEST_F(ChannelsTest, ReadNextBlockReadsTheRestUpToTheCtrlZ) {
+// Ctrl-Z that ends the input, line ends and other Ctrl-Z included, then the
+// empty text for good.
+TEST_F(ChannelsTest, ReadNextBlockReadsTheRestUpToTheEndMark) {
   const std::string big(2 * kChannelBufferSize + 3, 'b');
   const struct {
     std::string bytes;
@@ -90,8 +113,12 @@ TEST_F(ChannelsTest, ReadNextBlockReadsTheRestUpToTheCtrlZ) {
   } kCases[] = {
       {"first\r\nsecond\rthird\n", "second\rthird\n"},
       {"first\r\n" + big + "\r\nlast", big + "\r\nlast"},
-      {"first\r\nx\r\ny\x1A" "z", "x\r\ny"},
-      {"first\r\n\x1A" "z", ""},
+      {"first\r\nx\r\ny\x1A"
+       "z",
+       "x\r\ny\x1A"
+       "z"},
+      {"first\r\nx\r\ny\x1A\r\n\x1A", "x\r\ny"},
+      {"first\r\n\x1A\n", ""},
       {"first\r\n", ""},
   };
   for (const auto& c : kCases) {
@@ -117,9 +144,9 @@ TEST_F(ChannelsTest, ReadNextLineReadsLinesAcrossBufferEdges) {
   const std::size_t kEdge = kChannelBufferSize;
   std::vector<std::string> lines;
   std::string bytes;
-  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{300},
-                             kEdge - 1, kEdge - 2, kEdge, 3 * kEdge + 5,
-                             std::size_t{7}}) {
+  for (std::size_t length :
+       {std::size_t{0}, std::size_t{1}, std::size_t{300}, kEdge - 1, kEdge - 2,
+        kEdge, 3 * kEdge + 5, std::size_t{7}}) {
     lines.push_back(std::string(length, static_cast<char>('a' + length % 26)));
     bytes += lines.back() + (length % 2 ? "\r" : "\r\n");
   }
@@ -131,19 +158,49 @@ TEST_F(ChannelsTest, ReadNextLineReadsLinesAcrossBufferEdges) {
   EXPECT_EQ(ReadAll(dir_.File("in.txt")), want);
 
   const std::string edge(kEdge - 1, 'x');
+  const std::string end_marks(kEdge + 10, '\n');
   const struct {
     std::string bytes;
     Lines want;
   } kCases[] = {
       // A CR as the last byte of a buffer, its LF the first of the next.
       {edge + "\r\ny\r\n", {{edge, false}, {"y", false}, {"", true}}},
-      // A lone CR there, and a Ctrl-Z as the first byte of the next.
-      {edge + "\r\x1A" "y", {{edge, false}, {"", true}}},
-      // A Ctrl-Z in a later buffer ends a line begun in an earlier one.
-      {edge + "xy\x1A" "z\r\n", {{edge + "xy", false}, {"", true}}},
-      // Ctrl-Z bytes in the buffer after the first do not matter before.
-      {"a\r\n" + edge + "\r\nb\x1A", {{"a", false}, {edge, false},
-                                        {"b", false}, {"", true}}},
+      // A LF there.
+      {edge + "\ny\n", {{edge, false}, {"y", false}, {"", true}}},
+      // A lone CR there, and the final Ctrl-Z as the first byte of the next.
+      {edge + "\r\x1A", {{edge, false}, {"", true}}},
+      // A Ctrl-Z there with text in the next buffer: a byte of its line.
+      {edge + "\r\x1A"
+              "y",
+       {{edge, false},
+        {"\x1A"
+         "y",
+         false},
+        {"", true}}},
+      {edge + "xy\x1A"
+              "z\r\n",
+       {{edge + "xy\x1A"
+                "z",
+         false},
+        {"", true}}},
+      // The final Ctrl-Z in a later buffer ends a line begun in an earlier
+      // one.
+      {edge + "xy\x1A\r\n", {{edge + "xy", false}, {"", true}}},
+      // A Ctrl-Z whose end marks run on past the next buffer: the text
+      // behind them, or the end of the file, decides.
+      {"a\x1A" + end_marks + "b",
+       [&] {
+         Lines run = {{"a\x1A", false}};
+         for (std::size_t i = 1; i < end_marks.size(); ++i) {
+           run.emplace_back("", false);
+         }
+         run.emplace_back("b", false);
+         run.emplace_back("", true);
+         return run;
+       }()},
+      {"a\x1A" + end_marks, {{"a", false}, {"", true}}},
+      {"a\r\n" + edge + "\r\nb\x1A",
+       {{"a", false}, {edge, false}, {"b", false}, {"", true}}},
   };
   for (const auto& c : kCases) {
     WriteFile(dir_.File("edge.txt"), c.bytes);
@@ -161,16 +218,12 @@ TEST_F(ChannelsTest, ReadingAClosedInputFailsWith104) {
 
 TEST_F(ChannelsTest, InputExistsOnlyForReadableFiles) {
   WriteFile(dir_.File("in.txt"), "x");
-  mkdir(dir_.File("folder").c_str(), 0755);
-  mkfifo(dir_.File("fifo").c_str(), 0644);
-  symlink("in.txt", dir_.File("link").c_str());
+  std::filesystem::create_directory(dir_.File("folder"));
   EXPECT_TRUE(InputExists(dir_.File("in.txt")));
-  EXPECT_TRUE(InputExists(dir_.File("link")));
-  EXPECT_TRUE(InputExists("/dev/null"));
+  EXPECT_TRUE(InputExists(kNullDevice));
   EXPECT_FALSE(InputExists(""));
   EXPECT_FALSE(InputExists(dir_.File("missing")));
   EXPECT_FALSE(InputExists(dir_.File("folder")));
-  EXPECT_FALSE(InputExists(dir_.File("fifo")));
   EXPECT_FALSE(InputExists(dir_.File("no-folder/in.txt")));
   EXPECT_FALSE(InputExists(std::string("in\0.txt", 7)));
 }
@@ -197,9 +250,9 @@ TEST_F(ChannelsTest, OutputLineRoomWritesLinesAsWriteLineDoes) {
   // Lengths that fill the buffer to one byte short of a line, exactly, and
   // one byte over, then one too long for any buffer.
   for (std::size_t length :
-       {std::size_t{0}, std::size_t{5}, kChannelBufferSize - 12,
-        std::size_t{3}, kChannelBufferSize - 2, std::size_t{1},
-        kChannelBufferSize - 1, kChannelBufferSize - 2, std::size_t{7}}) {
+       {std::size_t{0}, std::size_t{5}, kChannelBufferSize - 12, std::size_t{3},
+        kChannelBufferSize - 2, std::size_t{1}, kChannelBufferSize - 1,
+        kChannelBufferSize - 2, std::size_t{7}}) {
     std::string line(length, static_cast<char>('a' + length % 26));
     if (char* room = OutputLineRoom(line.size())) {
       std::copy(line.begin(), line.end(), room);
@@ -224,12 +277,9 @@ TEST_F(ChannelsTest, OutputRoomEndsLinesWhereTheyEnd) {
     std::size_t most;
     std::size_t length;
   } kLines[] = {
-      {10, 0},
-      {kChannelBufferSize - 12, kChannelBufferSize - 40},
-      {50, 50},
-      {kChannelBufferSize - 2, 3},
-      {40, 39},
-      {kChannelBufferSize - 2, kChannelBufferSize - 2},
+      {10, 0},  {kChannelBufferSize - 12, kChannelBufferSize - 40},
+      {50, 50}, {kChannelBufferSize - 2, 3},
+      {40, 39}, {kChannelBufferSize - 2, kChannelBufferSize - 2},
       {8, 2},
   };
   for (const auto& l : kLines) {
@@ -254,7 +304,7 @@ TEST_F(ChannelsTest, CreateOutputTruncatesAnExistingFile) {
 }
 
 TEST_F(ChannelsTest, CreateOutputReportsTheCondition) {
-  mkdir(dir_.File("folder").c_str(), 0755);
+  std::filesystem::create_directory(dir_.File("folder"));
   WriteFile(dir_.File("file"), "x");
   const struct {
     std::string name;
@@ -281,14 +331,13 @@ TEST_F(ChannelsTest, CreateOutputReportsTheCondition) {
 TEST_F(ChannelsTest, CreateOutputOnTheOpenInputFailsBeforeChangingIt) {
   const std::string input = dir_.File("in.txt");
   WriteFile(input, "ADD|APT|x\r\n");
-  link(input.c_str(), dir_.File("hard").c_str());
-  symlink("in.txt", dir_.File("soft").c_str());
+  std::filesystem::create_hard_link(input, dir_.File("hard"));
   for (const std::string& name :
-       {input, dir_.File("hard"), dir_.File("soft"), dir_.File("./in.txt")}) {
+       {input, dir_.File("hard"), dir_.File("./in.txt")}) {
     SCOPED_TRACE(name);
     OpenInput(input);
     IoError error = CaughtError([&] { CreateOutput(name); });
-    EXPECT_EQ(error.code, EBUSY);
+    EXPECT_EQ(error.code, kHeldFileError);
     EXPECT_TRUE(error.os_number);
     ResetChannels();
     EXPECT_EQ(ReadFile(input), "ADD|APT|x\r\n");
@@ -296,55 +345,33 @@ TEST_F(ChannelsTest, CreateOutputOnTheOpenInputFailsBeforeChangingIt) {
 }
 
 TEST_F(ChannelsTest, CreateSideFileOnTheOutputFails) {
-  OpenInput("/dev/null");
+  OpenInput(kNullDevice);
   CreateOutput(dir_.File("Resto.TXT"));
   WriteLine(Channel::kOutput, "kept");
   IoError error = CaughtError([&] { CreateSideFile(dir_.File("Resto.TXT")); });
-  EXPECT_EQ(error.code, EBUSY);
+  EXPECT_EQ(error.code, kHeldFileError);
   EXPECT_TRUE(SideFileCreated());
 }
 
-// A file that another holder has locked for writing is missing to the
-// probe and cannot be created as an output.
+// A file that another holder keeps for writing is missing to the probe
+// and cannot be created as an output.
 TEST_F(ChannelsTest, AFileLockedForWritingIsHeld) {
   const std::string name = dir_.File("out.txt");
   WriteFile(name, "theirs");
-  int fd = open(name.c_str(), O_RDWR);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
-  EXPECT_FALSE(InputExists(name));
-  IoError error = CaughtError([&] { CreateOutput(name); });
-  EXPECT_EQ(error.code, EBUSY);
-  close(fd);
+  {
+    FileHolder holder(name);
+    ASSERT_TRUE(holder.held());
+    EXPECT_FALSE(InputExists(name));
+    IoError error = CaughtError([&] { CreateOutput(name); });
+    EXPECT_EQ(error.code, kHeldFileError);
+    EXPECT_TRUE(error.os_number);
+  }
   EXPECT_EQ(ReadFile(name), "theirs");
   EXPECT_TRUE(InputExists(name));
 }
 
-TEST_F(ChannelsTest, AFullDeviceFailsWithItsErrorNumber) {
-  CreateOutput("/dev/full");
-  WriteLine(Channel::kOutput, "x");
-  IoError error = CaughtError([] { CloseChannels(); });
-  EXPECT_EQ(error.code, ENOSPC);
-  EXPECT_TRUE(error.os_number);
-}
-
-TEST_F(ChannelsTest, TooManyOpenFilesHasItsOwnCode) {
-  struct rlimit saved;
-  getrlimit(RLIMIT_NOFILE, &saved);
-  std::vector<int> fds;
-  struct rlimit low = {16, saved.rlim_max};
-  setrlimit(RLIMIT_NOFILE, &low);
-  for (int fd; (fd = dup(0)) >= 0;) fds.push_back(fd);
-  IoError error = CaughtError([&] { CreateOutput(dir_.File("out.txt")); });
-  for (int fd : fds) close(fd);
-  setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(error.code, kTooManyOpenFiles);
-}
-
 TEST_F(ChannelsTest, SideFileIsClosedOnlyWhenCreated) {
-  OpenInput("/dev/null");
+  OpenInput(kNullDevice);
   CreateOutput(dir_.File("out.txt"));
   EXPECT_FALSE(SideFileCreated());
   CreateSideFile(dir_.File("side.txt"));

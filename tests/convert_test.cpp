@@ -41,9 +41,11 @@ TEST(RecordToWaypointLine, WritesEachKind) {
       {"ADD|INT|ABCDE|ES|N 40~28.340|W003~33.680",
        "-1,ABCDE,40.472333,-3.561333,,70,1,4,65535,8388736,ABCDE|I*|ES|,0,0,0,"
        "-777,6,0,17,0,10.0,2,,,"},
-      {"ADD|APT|LEMD|ESPA\xD1" "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+      {"ADD|APT|LEMD|ESPA\xD1"
+       "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
        "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,"
-       "MADRID|A*|ESPA\xD1" "A|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,"
+       "MADRID|A*|ESPA\xD1"
+       "A|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,"
        "10.0,2,,,"},
       // "//" glued to a record leaves field 2 as the kind: it converts.
       {"//ADD|NDB|GE|ES|A|B|N 40~17.750|W003~43.600|408",
@@ -64,7 +66,9 @@ TEST(RecordToWaypointLine, WritesEachKind) {
   }
 }
 
-TEST(RecordToWaypointLine, CarriesTrailersAsTheyStand) {
+// The trailer, "  //|" and the label, is no part of the record's fields:
+// they are read from the text in front of the first "//|", less its blanks.
+TEST(RecordToWaypointLine, KeepsTheTrailerOutOfTheFields) {
   const struct {
     const char* record;
     const char* want;
@@ -72,11 +76,16 @@ TEST(RecordToWaypointLine, CarriesTrailersAsTheyStand) {
       {"ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998|X1|X2  //|   MI "
        "LUGAR   ",
        "-1,ABCD,40.472333,-3.561333,,0,1,4,0,65535,"
-       "MI LUGAR|A*|ES|NORTE|SUR|1998|X1|X2  //|,0,0,0,1998,6,0,17,0,10.0,2,,,"},
+       "MI LUGAR|A*|ES|NORTE|SUR|1998|X1|X2|,0,0,0,1998,6,0,17,0,10.0,2,,,"},
       {"ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998  //|MI LUGAR",
        "-1,ABCD,40.472333,-3.561333,,0,1,4,0,65535,"
-       "MI LUGAR|A*|ES|NORTE|SUR|1998  //|MI LUGAR||,0,0,0,1998  //,6,0,17,0,"
-       "10.0,2,,,"},
+       "MI LUGAR|A*|ES|NORTE|SUR|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,"},
+      {"ADD|VOR|CPL|ES|A|B|N 40~28.340|W003~33.680|115.35|DME \t//|L|M//|N",
+       "-1,CPL,40.472333,-3.561333,,109,1,4,65535,8388608,"
+       "L|M//|N|V*|ES|A|B|115.35|DME||,0,0,0,-777,6,0,17,0,10.0,2,,,"},
+      {"ADD|NDB|ABC|ES|A|B|N 40~28.340|W003~33.680|380//|",
+       "-1,ABC,40.472333,-3.561333,,108,1,4,255,16776960,"
+       "|N*|ES|A|B|380||,0,0,0,-777,6,0,17,0,10.0,2,,,"},
       {"ADD|INT|ABCDE|ES|N 40~28.340|W003~33.680  //|PUNTO",
        "-1,ABCDE,40.472333,-3.561333,,70,1,4,65535,8388736,PUNTO|I*|ES|,0,0,0,"
        "-777,6,0,17,0,10.0,2,,,"},
@@ -92,7 +101,7 @@ TEST(RecordToWaypointLine, ShortensLongLabelsToAHundredCharacters) {
   std::string record =
       "ADD|NDB|ABC|ES|NORTE|SUR|N 40~28.340|W003~33.680|380|X1  //|" + label;
   std::string description = BuildNdbDescription(record);
-  EXPECT_EQ(description, std::string(72, 'L') + "|N*|ES|NORTE|SUR|380|X1  //|");
+  EXPECT_EQ(description, std::string(76, 'L') + "|N*|ES|NORTE|SUR|380|X1|");
   EXPECT_EQ(RecordToWaypointLine(record),
             "-1,ABC,40.472333,-3.561333,,108,1,4,255,16776960," + description +
                 kTail);
@@ -130,23 +139,27 @@ TEST(RecordToWaypointLine, WritesCommasInTextsAsTheStandIn) {
   std::string line = RecordToWaypointLine(
       "ADD|APT|A,B|ES|NORTE, SUR|X|N 40~28.340|W003~33.680|1,998|F,10  //|A,B");
   EXPECT_EQ(line,
-            "-1,A\xD1" "B,40.472333,-3.561333,,0,1,4,0,65535,A\xD1" "B|A*|ES|"
-            "NORTE\xD1 SUR|X|1\xD1" "998|F\xD1" "10  //|A\xD1" "B|,0,0,0,"
-            "1\xD1" "998,6,0,17,0,10.0,2,,,");
+            "-1,A\xD1"
+            "B,40.472333,-3.561333,,0,1,4,0,65535,A\xD1"
+            "B|A*|ES|"
+            "NORTE\xD1 SUR|X|1\xD1"
+            "998|F\xD1"
+            "10||,0,0,0,"
+            "1\xD1"
+            "998,6,0,17,0,10.0,2,,,");
   EXPECT_EQ(CommaFields(line), 24);
   EXPECT_TRUE(HasAptKindMark(FieldAt(line, ',', 11)));
 }
 
 TEST(DescriptionBuilders, LayOutEachKind) {
-  const char* kRecord =
-      "ADD|XXX|ID|P|N1|N2|N 40~28.340|W003~33.680|M|F10|F11";
+  const char* kRecord = "ADD|XXX|ID|P|N1|N2|N 40~28.340|W003~33.680|M|F10|F11";
   EXPECT_EQ(BuildAptDescription(kRecord), "N1|A*|P|N1|N2|M|F10|F11|");
   EXPECT_EQ(BuildVorDescription(kRecord), "N1|V*|P|N1|N2|M|F10|F11|");
   EXPECT_EQ(BuildNdbDescription(kRecord), "N1|N*|P|N1|N2|M|F10|");
   EXPECT_EQ(BuildIntDescription(kRecord), "ID|I*|P|");
   EXPECT_EQ(BuildAptDescription("ADD|APT"), "|A*|||||||");
   EXPECT_EQ(BuildAptDescription("ADD|APT|A|B|C|D|E|F|G|H  //|A|B"),
-            "A|B|A*|B|C|D|G|H  //|A|");
+            "A|B|A*|B|C|D|G|H||");
 }
 
 TEST(KindLetterOf, UpperCasesTheFirstByte) {
@@ -176,21 +189,24 @@ TEST(WaypointToRecordLine, RebuildsMarkedWaypoints) {
        "-777,6,0,17,0,10.0,2,,,",
        "ADD|INT|ABCDE|ES|N 40~28.340|W003~33.680"},
       {"-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,"
-       "MADRID|A*|ESPA\xD1" "A|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,"
+       "MADRID|A*|ESPA\xD1"
+       "A|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,"
        "10.0,2,,,",
        "ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998"},
       // Folded values, placeholders for empty ones, the trailer for a label
       // that differs from NOMBRE1.
-      {"-1,l\xE9on,1,2,,,,,,,Le\xF3n|A*|espa\xF1" "a|le\xF3n|||||",
+      {"-1,l\xE9on,1,2,,,,,,,Le\xF3n|A*|espa\xF1"
+       "a|le\xF3n|||||",
        "ADD|APT|LEON|ESPANA|LEON|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"
        "  //|Le\xF3n"},
       {"-1,VORX,1,2,,,,,,,|V*|||||||",
        "ADD|VOR|VOR|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*FRECU*"
        "  //|"},
-      {"-1,ABC,1,2,,,,,,,|N*||||||", "ADD|NDB|ABC|*PAIS*|*NOMBRE1*|*NOMBRE2*|"
-                                     "N 01~00.000|E002~00.000|*FRECU*  //|"},
+      {"-1,ABC,1,2,,,,,,,|N*||||||",
+       "ADD|NDB|ABC|*PAIS*|*NOMBRE1*|*NOMBRE2*|"
+       "N 01~00.000|E002~00.000|*FRECU*  //|"},
       // A name shorter than the ident, with a leading blank: cut, then trim.
-      {"-1, ABCD,1,2,,,,,,,ABC|A*|ES|ABC||||", 
+      {"-1, ABCD,1,2,,,,,,,ABC|A*|ES|ABC||||",
        "ADD|APT|ABC|ES|ABC|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"},
       // The field 11 value moves up when field 10 is empty.
       {"-1,ABCD,1,2,,,,,,,N|A*|ES|N|S|1||X2|",
@@ -210,8 +226,9 @@ TEST(WaypointToRecordLine, RebuildsMarkedWaypoints) {
 // Several marks: the last kind in the order A, V, N, I wins, and its ident
 // is cut from the full name.
 TEST(WaypointToRecordLine, WritesTheLastMarksRecord) {
-  EXPECT_EQ(WaypointToRecordLine("-1,ABCDEFG,1,2,,,,,,,L|A*|P|N1|N2|M|I*|", ' '),
-            "ADD|INT|ABCDE|P|N 01~00.000|E002~00.000  //|L");
+  EXPECT_EQ(
+      WaypointToRecordLine("-1,ABCDEFG,1,2,,,,,,,L|A*|P|N1|N2|M|I*|", ' '),
+      "ADD|INT|ABCDE|P|N 01~00.000|E002~00.000  //|L");
   EXPECT_EQ(WaypointToRecordLine("-1,ABCDEFG,1,2,,,,,,,L|V*|P|A*|", ' '),
             "ADD|VOR|ABC|P|A*|*NOMBRE2*|N 01~00.000|E002~00.000|*FRECU*  //|L");
 }
@@ -222,8 +239,7 @@ TEST(WaypointToRecordLine, MarksPlainWaypointsWithTheKindLetter) {
     char letter;
     const char* want;
   } kCases[] = {
-      {"-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,Madrid Barajas,0,0,0",
-       'A',
+      {"-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,Madrid Barajas,0,0,0", 'A',
        "ADD|APT|LEMD|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~28.300|W003~33.650|*ALT*"
        "  //|Madrid Barajas"},
       {"-1,TOBEKXX,40.872167,-3.410167,,,,,,,", 'I',
@@ -279,9 +295,8 @@ TEST(WaypointToRecordLine, FoldsValuesOfAnyLengthAndByte) {
                        nombre2 + "|ALT|||";
     SCOPED_TRACE(length);
     EXPECT_EQ(WaypointToRecordLine(line, ' '),
-              "ADD|APT|NAME|" + FoldName(pais) + "|" + FoldName(nombre1) +
-                  "|" + FoldName(nombre2) +
-                  "|N 01~00.000|E002~00.000|ALT  //|L");
+              "ADD|APT|NAME|" + FoldName(pais) + "|" + FoldName(nombre1) + "|" +
+                  FoldName(nombre2) + "|N 01~00.000|E002~00.000|ALT  //|L");
   }
 }
 
@@ -329,7 +344,8 @@ TEST(ConvertRecords, WritesEveryWaypointInOrderWhateverItsLength) {
   TempDir dir;
   std::string input;
   std::string want;
-  for (std::string_view line : kWaypointHeader) want += std::string(line) + "\r\n";
+  for (std::string_view line : kWaypointHeader)
+    want += std::string(line) + "\r\n";
   for (const std::string& line : kLines) {
     input += line + "\r\n";
     std::string waypoint = RecordToWaypointLine(line);
@@ -337,7 +353,7 @@ TEST(ConvertRecords, WritesEveryWaypointInOrderWhateverItsLength) {
   }
   ASSERT_GT(want.size(), 3 * kChannelBufferSize);
   WriteFile(dir.File("in.txt"), input);
-  std::string cwd = std::filesystem::current_path();
+  std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(dir.File(""));
   ConvertRecords("in.txt", "out.wpt");
   std::filesystem::current_path(cwd);

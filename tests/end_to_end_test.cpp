@@ -1,11 +1,9 @@
 // Runs the built program on real files in a scratch folder and compares
 // bytes: standard output, exit status, the output file and the side file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -73,15 +71,9 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The fatal report with its code address masked.
-std::string Masked(const std::string& report) {
-  return std::regex_replace(report, std::regex(" at [0-9A-F]{8}\\."),
-                            " at XXXXXXXX.");
-}
-
-std::string Report(const std::string& text) {
-  return "Exception EInOutError in module corvane at XXXXXXXX.\n" + text +
-         ".\r\n";
+// The report's text for a file that another channel or program holds.
+std::string HeldFileText() {
+  return "I/O error " + std::to_string(kHeldFileErrorNumber);
 }
 
 class EndToEnd : public ::testing::Test {
@@ -105,7 +97,7 @@ class EndToEnd : public ::testing::Test {
 
 TEST_F(EndToEnd, ShowsTheUsageScreenWhenItCannotRun) {
   Write("in.txt", CrLf({kMadridRecord}));
-  mkdir(Path("folder").c_str(), 0755);
+  std::filesystem::create_directory(Path("folder"));
   const std::vector<std::vector<std::string>> kCases = {
       {},
       {"in.txt"},
@@ -186,13 +178,13 @@ TEST_F(EndToEnd, LeavesAnExistingSideFileAloneWhenNoLineIsDue) {
 }
 
 // Lone CRs, a LF inside a line, NUL bytes and a Ctrl-Z that hides the rest.
-TEST_F(EndToEnd, ReadsOddLineEndsAndWritesCrLf) {
+TEST_F(EndToEnd, ReadsEveryLineEndAndWritesCrLf) {
   std::string input =
       "ADD|INT|AAAAA|ES|N 40~28.340|W003~33.680\r"
-      "ADD|INT|BB\nB|ES|N 40~28.340|W003~33.680\r\r\n"
-      "ADD|FRQ|X" + std::string(1, '\0') + "Y\r\n"
-      "ADD|INT|CCCCC|ES|S 01~00.000|E001~00.000\x1A"
-      "ADD|INT|DDDDD|ES|N 40~28.340|W003~33.680\r\n";
+      "ADD|INT|BB\nADD|INT|B|ES|N 40~28.340|W003~33.680\r\r\n"
+      "ADD|FRQ|X" + std::string(1, '\0') + "Y\n"
+      "ADD|INT|CC\x1A" "CCC|ES|S 01~00.000|E001~00.000\n"
+      "ADD|INT|DDDDD|ES|N 40~28.340|W003~33.680\r\n\x1A\r\n\x1A";
   Write("in.txt", input);
   EXPECT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
   EXPECT_EQ(
@@ -200,12 +192,118 @@ TEST_F(EndToEnd, ReadsOddLineEndsAndWritesCrLf) {
       CrLf(Concat(kWaypointHeader,
                   {"-1,AAAAA,40.472333,-3.561333,,70,1,4,65535,8388736,AAAAA|"
                    "I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
-                   "-1,BB\nB,40.472333,-3.561333,,70,1,4,65535,8388736,BB\nB|"
+                   "-1,BB,0.000000,0.000000,,70,1,4,65535,8388736,BB|"
+                   "I*||,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                   "-1,B,40.472333,-3.561333,,70,1,4,65535,8388736,B|"
                    "I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
-                   "-1,CCCCC,-1.000000,1.000000,,70,1,4,65535,8388736,CCCCC|"
+                   "-1,CC\x1A" "CCC,-1.000000,1.000000,,70,1,4,65535,8388736,"
+                   "CC\x1A" "CCC|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                   "-1,DDDDD,40.472333,-3.561333,,70,1,4,65535,8388736,DDDDD|"
                    "I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,"})));
   EXPECT_EQ(Read("Resto.TXT"), "ADD|FRQ|X" + std::string(1, '\0') + "Y\r\n");
   EXPECT_EQ(Read("in.txt"), input);
+}
+
+// A file whose lines end in LF alone, as a Unix editor or a script writes
+// it, converts to the same bytes as its CR LF twin, both ways.
+TEST_F(EndToEnd, LfOnlyFilesConvertLikeTheirCrLfTwins) {
+  const std::vector<std::string> kRecords = {
+      "// Puntos",
+      "ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+      "ADD|FRQ|LEMD|TWR|118.150",
+      "ADD|VOR|CPL|ESPANA|COLMENAR|VIEJO|N 40~38.760|W003~44.900|115.35|DME",
+      "ADD|NDB|NVS|ESPANA|NAVAS|X|N 40~21.700|W004~08.100|380",
+      "ADD|INT|NASOS|ESPANA|N 39~28.010|W000~29.110  //|Salida Valencia",
+  };
+  auto join = [](const std::vector<std::string>& lines, std::string_view end) {
+    std::string text;
+    for (const std::string& line : lines) text += line + std::string(end);
+    return text;
+  };
+  Write("crlf.txt", join(kRecords, "\r\n"));
+  Write("lf.txt", join(kRecords, "\n"));
+  ASSERT_EQ(Run({"crlf.txt", "crlf.wpt"}).exit_status, 0);
+  std::string side = Read("Resto.TXT");
+  ASSERT_EQ(Run({"lf.txt", "lf.wpt"}).exit_status, 0);
+  EXPECT_EQ(Read("lf.wpt"), Read("crlf.wpt"));
+  EXPECT_EQ(Read("Resto.TXT"), side);
+  EXPECT_EQ(side, "ADD|FRQ|LEMD|TWR|118.150\r\n");
+  // Header and four waypoints.
+  EXPECT_EQ(Lines(Read("lf.wpt")).size(), 8u);
+
+  std::string waypoints = Read("crlf.wpt");
+  std::string lf_waypoints;
+  for (char c : waypoints) {
+    if (c != '\r') lf_waypoints += c;
+  }
+  Write("lf.wpt", lf_waypoints);
+  ASSERT_EQ(Run({"crlf.wpt", "crlf-back.txt"}).exit_status, 0);
+  ASSERT_EQ(Run({"lf.wpt", "lf-back.txt"}).exit_status, 0);
+  EXPECT_EQ(Read("lf-back.txt"), Read("crlf-back.txt"));
+  EXPECT_EQ(Lines(Read("lf-back.txt")).size(), 2u + 4u);
+}
+
+// A Ctrl-Z inside a text is a byte like any other: no point after it is
+// lost. Only the end mark of the file, behind the last line, ends it.
+TEST_F(EndToEnd, KeepsEveryPointPastACtrlZInsideAText) {
+  Write("in.wpt",
+        CrLf(Concat(kWaypointHeader,
+                    {"-1,AAA,40.471667,-3.560833,,0,1,4,0,65535,Uno\x1A"
+                     "dos|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                     "-1,B\x1A" "B,40.471667,-3.560833,,0,1,4,0,65535,"
+                     "B|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                     "-1,CCC,40.471667,-3.560833,,0,1,4,0,65535,"
+                     "CCC|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,"})) +
+            "\x1A");
+  ASSERT_EQ(Run({"in.wpt", "out.txt"}).exit_status, 0);
+  EXPECT_EQ(Lines(Read("out.txt")),
+            (std::vector<std::string>{
+                "// " + kBannerLine, "",
+                "ADD|INT|AAA|ES|N 40~28.300|W003~33.650  //|Uno\x1A" "dos",
+                "ADD|INT|B\x1A" "B|ES|N 40~28.300|W003~33.650  //|B",
+                "ADD|INT|CCC|ES|N 40~28.300|W003~33.650"}));
+}
+
+// Labelled records of every kind come back from a round trip as they were;
+// records made from plain waypoints with a kind letter stay the same over
+// round trip after round trip.
+TEST_F(EndToEnd, LabelledRecordsComeBackUnchanged) {
+  const std::vector<std::string> kRecords = {
+      "ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.300|W003~33.650|1998  //|MI LUGAR",
+      "ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998|X1|X2"
+      "  //|Madrid Barajas",
+      "ADD|VOR|CPL|ESPANA|COLMENAR|VIEJO|N 40~38.760|W003~44.900|115.35|DME"
+      "  //|Colmenar",
+      "ADD|NDB|NVS|ESPANA|NAVAS|X|N 40~21.700|W004~08.100|380|H24  //|navas",
+      "ADD|INT|NASOS|ESPANA|N 39~28.010|W000~29.110  //|Salida Valencia",
+  };
+  std::vector<std::string> file = {"// " + kBannerLine,
+                                   ""};
+  file.insert(file.end(), kRecords.begin(), kRecords.end());
+  Write("in.txt", CrLf(file));
+  ASSERT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
+  EXPECT_EQ(Read("out.wpt").find("  //"), std::string::npos);
+  ASSERT_EQ(Run({"out.wpt", "back.txt"}).exit_status, 0);
+  EXPECT_EQ(Read("back.txt"), Read("in.txt"));
+
+  Write("plain.wpt",
+        CrLf(Concat(kWaypointHeader,
+                    {"-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,Madrid "
+                     "Barajas,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                     "-1,TOBEKXX,40.872167,-3.410167,,,,,,,TOBEK"})));
+  ASSERT_EQ(Run({"plain.wpt", "r0.txt", "A"}).exit_status, 0);
+  const std::string first = Read("r0.txt");
+  EXPECT_NE(first.find("|*ALT*  //|Madrid Barajas\r\n"), std::string::npos);
+  std::string records = "r0.txt";
+  for (int trip = 1; trip <= 3; ++trip) {
+    SCOPED_TRACE(trip);
+    std::string waypoints = "w" + std::to_string(trip) + ".wpt";
+    std::string back = "r" + std::to_string(trip) + ".txt";
+    ASSERT_EQ(Run({records, waypoints}).exit_status, 0);
+    ASSERT_EQ(Run({waypoints, back, "A"}).exit_status, 0);
+    EXPECT_EQ(Read(back), first);
+    records = back;
+  }
 }
 
 TEST_F(EndToEnd, MarksPlainWaypointsWithTheKindLetter) {
@@ -278,7 +376,7 @@ TEST_F(EndToEnd, WaypointFileWithoutRecordsGivesTheTwoFirstLines) {
 // Every fatal case: the report, status 1, and the input as it was.
 TEST_F(EndToEnd, EndsFailedFileOperationsWithTheReport) {
   const std::string records = CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"});
-  mkdir(Path("folder").c_str(), 0755);
+  std::filesystem::create_directory(Path("folder"));
   const struct {
     std::string input;
     std::string output;
@@ -286,28 +384,42 @@ TEST_F(EndToEnd, EndsFailedFileOperationsWithTheReport) {
   } kCases[] = {
       {"in.txt", "no-folder/out.wpt", "Invalid filename"},
       {"in.txt", "folder", "File access denied"},
-      {"in.txt", "in.txt", "I/O error 16"},
-      {"in.txt", "./in.txt", "I/O error 16"},
-      {"in.txt", "hard.txt", "I/O error 16"},
-      {"in.txt", "soft.txt", "I/O error 16"},
-      {"in.txt", "Resto.TXT", "I/O error 16"},  // the side file is the output
-      {"Resto.TXT", "out.wpt", "I/O error 16"},  // the side file is the input
-      {"in.txt", "/dev/full", "I/O error 28"},
+      {"in.txt", "in.txt", HeldFileText()},
+      {"in.txt", "./in.txt", HeldFileText()},
+      {"in.txt", "hard.txt", HeldFileText()},
+      {"in.txt", "Resto.TXT", HeldFileText()},  // the side file is the output
+      {"Resto.TXT", "out.wpt", HeldFileText()},  // the side file is the input
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.input + " -> " + c.output);
-    unlink(Path("hard.txt").c_str());
-    unlink(Path("soft.txt").c_str());
-    unlink(Path("Resto.TXT").c_str());
+    std::filesystem::remove(Path("hard.txt"));
+    std::filesystem::remove(Path("Resto.TXT"));
     Write(c.input, records);
-    link(Path("in.txt").c_str(), Path("hard.txt").c_str());
-    symlink("in.txt", Path("soft.txt").c_str());
+    std::filesystem::create_hard_link(Path("in.txt"), Path("hard.txt"));
     RunResult run = Run({c.input, c.output});
-    EXPECT_EQ(Masked(run.output), Report(c.text));
+    EXPECT_EQ(MaskAddresses(run.output), MaskedReport(c.text));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(Read(c.input), records);
   }
   EXPECT_FALSE(Exists("no-folder"));
+}
+
+// An output that another program holds open fails the run before it is
+// changed.
+TEST_F(EndToEnd, LeavesAnOutputThatAnotherProgramHoldsAlone) {
+  const std::string records = CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"});
+  Write("in.txt", records);
+  for (const std::string held : {"out.wpt", "Resto.TXT"}) {
+    SCOPED_TRACE(held);
+    Write(held, "theirs\r\n");
+    FileHolder holder(Path(held));
+    ASSERT_TRUE(holder.held());
+    RunResult run = Run({"in.txt", "out.wpt"});
+    EXPECT_EQ(MaskAddresses(run.output), MaskedReport(HeldFileText()));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(Read(held), "theirs\r\n");
+    EXPECT_EQ(Read("in.txt"), records);
+  }
 }
 
 TEST_F(EndToEnd, KeepsWhatReachedTheOutputBeforeAFailure) {
@@ -429,14 +541,12 @@ TEST_F(EndToEnd, LargeFilesStreamInLittleMemory) {
     ASSERT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
     ASSERT_EQ(Run({"out.wpt", "back.txt"}).exit_status, 0);
   }
-  struct stat st;
-  ASSERT_EQ(stat(Path("back.txt").c_str(), &st), 0);
+  const std::size_t size = std::filesystem::file_size(Path("back.txt"));
   const std::string kBack =
       "ADD|VOR|CPL|ESPANA|COLMENAR|VIEJO|N 40~38.760|W003~44.900|115.35|DME|"
       "H24\r\n";
-  EXPECT_EQ(static_cast<std::size_t>(st.st_size),
-            CrLf(kRecordFileStart).size() + kBack.size() * 1000000);
-  EXPECT_EQ(Read("back.txt").substr(st.st_size - kBack.size()), kBack);
+  EXPECT_EQ(size, CrLf(kRecordFileStart).size() + kBack.size() * 1000000);
+  EXPECT_EQ(Read("back.txt").substr(size - kBack.size()), kBack);
 #if !defined(__SANITIZE_ADDRESS__)
   if (there_kb >= 0) {
     EXPECT_LT(there_kb, 10 * 1024);

@@ -68,12 +68,21 @@ void ExpectSameFields(const Fields& got, const Fields& want) {
   }
 }
 
+// The text of a record line that holds its fields: in front of the first
+// "//|", less the blanks at its end.
+std::string_view RecordFieldText(std::string_view line) {
+  std::size_t end = line.find("//|");
+  if (end == std::string_view::npos) return line;
+  while (end > 0 && static_cast<unsigned char>(line[end - 1]) <= 0x20) --end;
+  return line.substr(0, end);
+}
+
 // Checks both cuts of `line` against the separate functions whose results
 // they gather.
 void ExpectCutsAgree(std::string_view line) {
   SCOPED_TRACE(std::string(line));
   RecordLineCut record = CutRecordLine(line);
-  ExpectSameFields(record.fields, Fields(line, '|'));
+  ExpectSameFields(record.fields, Fields(RecordFieldText(line), '|'));
   EXPECT_EQ(record.markers, RecordMarkers(line));
   EXPECT_EQ(record.trailer_mark, line.find("//|"));
   EXPECT_EQ(record.has_comma, line.find(',') != std::string_view::npos);

@@ -232,10 +232,14 @@ TEST(ReferenceOutput, BothDirectionsKeepEveryByte) {
                  Checksum(ReadFile(dir.File("back.txt"))),
                  Checksum(ReadFile(dir.File("marked.txt")))};
 
-  // Recorded from the first version of the converter.
-  EXPECT_EQ(got.waypoints, 9304031149529713597u);
+  // Recorded from the first version of the converter; the waypoints, and
+  // the records made from them, again once a lone LF ended a line and a
+  // record's trailer stayed out of its fields (the 23 waypoint lines that
+  // changed then were checked one by one: 21 labelled records and the two
+  // records whose LF had joined them to the next line).
+  EXPECT_EQ(got.waypoints, 17724780133836979765u);
   EXPECT_EQ(got.side_file, 11290041501450702137u);
-  EXPECT_EQ(got.records_back, 242628704936838308u);
+  EXPECT_EQ(got.records_back, 12280662418154783170u);
   EXPECT_EQ(got.plain_marked, 12661605942144472632u);
 }
 

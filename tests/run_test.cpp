@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -16,8 +17,9 @@ TEST(FatalReport, HasALoneLineFeedBetweenItsLines) {
   EXPECT_EQ(FatalReport("EInOutError", "corvane", 0x8EAE, "File not found"),
             "Exception EInOutError in module corvane at 00008EAE.\n"
             "File not found.\r\n");
-  EXPECT_EQ(FatalReport("EOutOfMemory", "x", 0xDEADBEEF, "Out of memory."),
-            "Exception EOutOfMemory in module x at DEADBEEF.\nOut of memory.\r\n");
+  EXPECT_EQ(
+      FatalReport("EOutOfMemory", "x", 0xDEADBEEF, "Out of memory."),
+      "Exception EOutOfMemory in module x at DEADBEEF.\nOut of memory.\r\n");
   EXPECT_EQ(FatalReport("EInOutError", "m", 0, ""),
             "Exception EInOutError in module m at 00000000.\n\r\n");
 }
@@ -49,15 +51,65 @@ TEST(RunArguments, DropsEmptyArguments) {
   std::string program = "corvane", a = "in.txt", empty = "", b = "out.wpt";
   char* argv[] = {program.data(), empty.data(), a.data(), b.data(),
                   empty.data()};
-  EXPECT_EQ(RunArguments(5, argv),
-            (std::vector<std::string_view>{"in.txt", "out.wpt"}));
-  EXPECT_TRUE(RunArguments(1, argv).empty());
+  EXPECT_EQ(RunArguments(std::nullopt, 5, argv),
+            (std::vector<std::string>{"in.txt", "out.wpt"}));
+  EXPECT_TRUE(RunArguments(std::nullopt, 1, argv).empty());
+}
+
+// A command line, where the system gives one, is split by the program and
+// the program's name dropped; argv is not looked at.
+TEST(RunArguments, SplitsTheCommandLineWhenThereIsOne) {
+  std::string program = "corvane", ignored = "ignored.txt";
+  char* argv[] = {program.data(), ignored.data()};
+  EXPECT_EQ(RunArguments("corvane.exe \"\" in.txt out.wpt \"\"", 2, argv),
+            (std::vector<std::string>{"in.txt", "out.wpt"}));
+  EXPECT_EQ(RunArguments("\"C:\\Program Files\\corvane.exe\" a", 2, argv),
+            std::vector<std::string>{"a"});
+  EXPECT_TRUE(RunArguments("corvane.exe", 2, argv).empty());
+  EXPECT_TRUE(RunArguments("", 2, argv).empty());
+}
+
+TEST(SplitCommandLine, FollowsTheSplittingRules) {
+  const struct {
+    const char* text;  // what follows the program's name
+    std::vector<std::string> want;
+  } kCases[] = {
+      {"in.txt out.wpt", {"in.txt", "out.wpt"}},
+      {"\"Mis puntos.txt\" salida.wpt A", {"Mis puntos.txt", "salida.wpt", "A"}},
+      {"a\"b c\"d", {"ab cd"}},
+      {"\"\" in.txt out.wpt", {"in.txt", "out.wpt"}},
+      {"in.txt out.wpt \"\"", {"in.txt", "out.wpt"}},
+      // Any byte from 1 to 32 stands between arguments; bytes from 0x80 up
+      // are ordinary.
+      {"\tin.txt\x01\x1F out\xD1.wpt\r\n", {"in.txt", "out\xD1.wpt"}},
+      // No escape: a backslash is ordinary, and a quote is never kept.
+      {"C:\\dir\\ a\\\"b c\\\"d", {"C:\\dir\\", "a\\b c\\d"}},
+      // A quoted stretch runs to the next quote or the end, blanks and all.
+      {"\"  \" \"open to the end ", {"  ", "open to the end "}},
+      {"a\"\"b \"\"\"\"c\"\"", {"ab", "c"}},
+      // A lone quote at the very end gives nothing.
+      {"in.txt \"", {"in.txt"}},
+      {"", {}},
+      {" \"\" \"\"\"\"  ", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+    std::vector<std::string> want = {"corvane.exe"};
+    want.insert(want.end(), c.want.begin(), c.want.end());
+    EXPECT_EQ(SplitCommandLine(std::string("corvane.exe ") + c.text), want);
+  }
+  // The program's name is split by the same rules.
+  EXPECT_EQ(SplitCommandLine("\"C:\\Mis programas\\corvane.exe\"x y"),
+            (std::vector<std::string>{"C:\\Mis programas\\corvane.exex", "y"}));
+  EXPECT_TRUE(SplitCommandLine("").empty());
+  EXPECT_TRUE(SplitCommandLine(" \t ").empty());
 }
 
 TEST(ModuleName, IsTheProgramFileWithoutItsFolder) {
   std::string name = ModuleName("/some/where/else");
   EXPECT_FALSE(name.empty());
   EXPECT_EQ(name.find('/'), std::string::npos);
+  EXPECT_EQ(name.find('\\'), std::string::npos);
 }
 
 TEST(ScanDirection, FollowsTheRecordAndCoordinateFlags) {
@@ -83,15 +135,22 @@ TEST(ScanDirection, FollowsTheRecordAndCoordinateFlags) {
       {"ADD|APT|LEMD|ES|MADRID, A, 40, 3|B|N 40~28.300|W003~33.650|1\r\n",
        Direction::Ambiguous},
       {"-1,X,40.5,-3.7,,,,,,,ADD|VOR|\r\n", Direction::Ambiguous},
-      // Both flags are read to the end, past any Ctrl-Z only the first ends.
-      {"ADD|APT|x\r\n\x1A" "-1,X,40.5,-3.7\r\n", Direction::RecordsToWaypoints},
+      // Both flags are read to the end: a Ctrl-Z with text behind it is a
+      // byte of its line, only the end mark of the file ends the input.
+      {"ADD|APT|x\r\n\x1A"
+       "-1,X,40.5,-3.7\r\n",
+       Direction::Ambiguous},
+      {"ADD|APT|x\r\n\x1A\r\n\x1A", Direction::RecordsToWaypoints},
+      {"ADD|APT|x\n-1,X,40.5,-3.7\n", Direction::Ambiguous},
       // After a pair, any later line with a convertible marker counts...
       {"-1,X,40.5,-3.7\r\nA\r\nB\nADD|NDB|\r\n", Direction::Ambiguous},
       {"-1,X,40.5,-3.7\r\n-1,Y,1,2,ADD|INT|", Direction::Ambiguous},
-      // ...but not one cut by a line end, past the Ctrl-Z or not convertible.
-      {"-1,X,40.5,-3.7\r\nADD|\rAPT|\r\nADD\r\n|VOR|\r\n",
+      // ...but not one cut by a line end or not convertible.
+      {"-1,X,40.5,-3.7\r\nADD|\rAPT|\r\nADD\r\n|VOR|\nADD|N\nDB|\r\n",
        Direction::WaypointsToRecords},
-      {"-1,X,40.5,-3.7\r\nx\x1A" "ADD|APT|\r\n", Direction::WaypointsToRecords},
+      {"-1,X,40.5,-3.7\r\nx\x1A"
+       "ADD|APT|\r\n",
+       Direction::Ambiguous},
       {"-1,X,40.5,-3.7\r\nADD|FRQ|x\r\nADD|RWY|\r\n",
        Direction::WaypointsToRecords},
   };
@@ -145,10 +204,13 @@ TEST(ScanDirection, AfterARecordFindsAPairInAnyLaterLine) {
        "-1,X,40.5,\r\n-1,X,40.5\r\n,\r\n,,,\r\nADD|NDB|A, B|N 1\r\n",
        Direction::RecordsToWaypoints},
       {"-1,X,95,0\r\nx\r\n1,2\r\n-1,X,89,179\r\n", Direction::Ambiguous},
-      // A pair past the Ctrl-Z, or cut by it, does not count.
-      {"x\r\n\x1A-1,X,40.5,-3.7\r\n", Direction::RecordsToWaypoints},
-      {"-1,X,40.5\x1A,-3.7\r\n", Direction::RecordsToWaypoints},
+      // A Ctrl-Z with text behind it is a byte of its line; the end mark
+      // of the file is none.
+      {"x\r\n\x1A-1,X,40.5,-3.7\r\n", Direction::Ambiguous},
+      {"-1,X,40.5\x1A,-3.7\r\n", Direction::Ambiguous},
       {"-1,X,40.5,-3.7\x1A", Direction::Ambiguous},
+      {"-1,X,40.5,-3.7\r\n\x1A\r\n\x1A", Direction::Ambiguous},
+      {"x\r\n\x1A\n", Direction::RecordsToWaypoints},
       // The last line needs no line end.
       {"x\r\n-1,X,40.5,-3.7", Direction::Ambiguous},
       {"x\r\n-1,X,40.5,-3.7\r", Direction::Ambiguous},
@@ -157,11 +219,13 @@ TEST(ScanDirection, AfterARecordFindsAPairInAnyLaterLine) {
       {"-1,X,40.5\r,-3.7\r\n", Direction::RecordsToWaypoints},
       {"x\r,,40.5,-3.7\r", Direction::Ambiguous},
       {"x\r\r,,40.5,-3.7", Direction::Ambiguous},
-      // A LF after a CR belongs to its line end, a LF alone to the line.
+      // A LF after a CR belongs to its line end; a LF alone ends a line.
       {"x\r\n\n,,40.5,-3.7\r\n", Direction::Ambiguous},
       {"x\r\r\n,,40.5,-3.7\r\n", Direction::Ambiguous},
-      {"-1,X,40.5\n,-3.7\r\n", Direction::Ambiguous},
-      {"-1,X,\n,-3.7\r\n", Direction::Ambiguous},
+      {"x\n,,40.5,-3.7", Direction::Ambiguous},
+      {"x\n\r,,40.5,-3.7\n", Direction::Ambiguous},
+      {"-1,X,40.5\n,-3.7\r\n", Direction::RecordsToWaypoints},
+      {"-1,X,\n,-3.7\r\n", Direction::RecordsToWaypoints},
       {"-1,X,40.5\r\n,-3.7\r\n", Direction::RecordsToWaypoints},
   };
   TempDir dir;
@@ -196,13 +260,16 @@ TEST(ScanDirection, FindsAPairWhereverTheInputIsCutIntoBlocks) {
   // A pair line with the line ends around it, cut at each of its bytes; the
   // same line with its latitude out of range is no pair.
   for (std::string_view latitude : {"40.5", "90.5"}) {
-    std::string lines = "\r\n-1,X," + std::string(latitude) + ",-3.7\r\n";
-    Direction want = latitude == "40.5" ? Direction::Ambiguous
-                                        : Direction::RecordsToWaypoints;
-    for (std::size_t cut = 0; cut <= lines.size(); ++cut) {
-      SCOPED_TRACE(::testing::PrintToString(lines.substr(0, cut)));
-      EXPECT_EQ(scan(at_buffer_end(lines.substr(0, cut), lines.substr(cut))),
-                want);
+    for (std::string_view end : {"\r\n", "\n", "\r"}) {
+      std::string lines = std::string(end) + "-1,X," + std::string(latitude) +
+                          ",-3.7" + std::string(end);
+      Direction want = latitude == "40.5" ? Direction::Ambiguous
+                                          : Direction::RecordsToWaypoints;
+      for (std::size_t cut = 0; cut <= lines.size(); ++cut) {
+        SCOPED_TRACE(::testing::PrintToString(lines.substr(0, cut)));
+        EXPECT_EQ(scan(at_buffer_end(lines.substr(0, cut), lines.substr(cut))),
+                  want);
+      }
     }
   }
   const struct {
@@ -218,9 +285,11 @@ TEST(ScanDirection, FindsAPairWhereverTheInputIsCutIntoBlocks) {
       {"x\r", ",,40.5,-3.7", Direction::Ambiguous},
       {"x\r", "\n\n,,40.5,-3.7", Direction::Ambiguous},
       {"x\r", "\r,,40.5,-3.7", Direction::Ambiguous},
-      // A LF alone there is part of the line.
-      {"-1,X,40.5\n", ",-3.7", Direction::Ambiguous},
-      {"-1,X,", "\n,-3.7", Direction::Ambiguous},
+      // A LF alone there ends its line too.
+      {"-1,X,40.5\n", ",-3.7", Direction::RecordsToWaypoints},
+      {"-1,X,", "\n,-3.7", Direction::RecordsToWaypoints},
+      {"x\n", ",,40.5,-3.7", Direction::Ambiguous},
+      {"x", "\n,,40.5,-3.7", Direction::Ambiguous},
       {"-1,X,40.5", "\r,-3.7", Direction::RecordsToWaypoints},
   };
   for (const auto& c : kCases) {
@@ -240,10 +309,19 @@ TEST(ScanDirection, FindsAPairWhereverTheInputIsCutIntoBlocks) {
 
 namespace {
 
+// Where `bytes` end as an input: at the first Ctrl-Z behind the last byte
+// that is neither Ctrl-Z, CR nor LF, or at their end.
+std::size_t InputEnd(std::string_view bytes) {
+  std::size_t text_end = bytes.find_last_not_of("\x1A\r\n");
+  text_end = text_end == std::string_view::npos ? 0 : text_end + 1;
+  return std::min(bytes.size(), bytes.find('\x1A', text_end));
+}
+
 // The direction found by reading `bytes` the plain way, one line at a
-// time: a line ends at a CR, with the LF right after it if there is one;
-// the first Ctrl-Z ends the input.
+// time: a line ends at a CR, with the LF right after it if there is one,
+// or at a LF; the input ends as InputEnd says.
 Direction LineByLineDirection(std::string_view bytes) {
+  bytes = bytes.substr(0, InputEnd(bytes));
   bool records = false;
   bool coordinates = false;
   std::string line;
@@ -254,13 +332,12 @@ Direction LineByLineDirection(std::string_view bytes) {
   };
   bool after_cr = false;
   for (char c : bytes) {
-    if (c == '\x1A') break;
     if (c == '\n' && after_cr) {
       after_cr = false;
       continue;
     }
     after_cr = c == '\r';
-    if (after_cr) {
+    if (after_cr || c == '\n') {
       end_line();
     } else {
       line += c;
@@ -312,7 +389,7 @@ TEST(ScanDirection, AgreesWithALineByLineReading) {
     std::size_t dense_to = dense_from + 128;
     // The weights of the pieces, in their order; a Ctrl-Z in a few inputs.
     double line_end = kLineEndWeights[random() % std::size(kLineEndWeights)];
-    double ctrl_z = random() % 8 ? 0.0 : 0.00002;
+    double ctrl_z = random() % 8 ? 0.0 : 0.0002;
     auto pieces = [&](double comma) {
       return std::discrete_distribution<int>(
           {1.0, 0.01, comma, 0.05, 0.05, 0.02, line_end, 0.02, 0.02, ctrl_z});
@@ -325,12 +402,17 @@ TEST(ScanDirection, AgreesWithALineByLineReading) {
       bool dense = bytes.size() >= dense_from && bytes.size() < dense_to;
       bytes += kPieces[dense ? dense_piece(random) : sparse_piece(random)];
     }
+    // An end mark, alone or among line ends, behind some of them.
+    static constexpr std::string_view kEndMarks[] = {"", "", "\x1A",
+                                                     "\r\n\x1A\x1A\n"};
+    bytes += kEndMarks[random() % std::size(kEndMarks)];
 
     Direction want = LineByLineDirection(bytes);
-    std::size_t first_end = bytes.find_first_of("\r\x1A");
+    std::size_t input_end = InputEnd(bytes);
+    std::size_t first_end = std::min(input_end, bytes.find_first_of("\r\n"));
     std::string_view first_line = std::string_view(bytes).substr(0, first_end);
     if (IsConvertibleRecord(first_line) && !HasCoordinatePair(first_line) &&
-        first_end < bytes.size() && bytes[first_end] == '\r') {
+        first_end < input_end) {
       ++record_first;
       if (want == Direction::Ambiguous) ++record_first_ambiguous;
     }

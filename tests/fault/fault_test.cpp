@@ -9,10 +9,8 @@
 #include <chrono>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
-#include "tests/fault/child_run.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -53,11 +51,9 @@ std::vector<std::string> ShimEnvironment(const std::string& file,
 }
 
 // A run in `dir` with `arguments` and nothing else changed.
-ChildSetup SetupFor(const TempDir& dir, std::vector<std::string> arguments) {
-  ChildSetup setup;
-  setup.folder = dir.path();
-  setup.arguments = std::move(arguments);
-  return setup;
+ProcessSetup SetupFor(const TempDir& dir,
+                      const std::vector<std::string>& arguments) {
+  return CorvaneSetup(dir.path(), arguments);
 }
 
 // Gives the folder to `user` and lets everyone into it.
@@ -72,9 +68,9 @@ bool CanRunAsNobody() {
   if (!CanDropRights()) return false;
   TempDir dir;
   HandOver(dir.path(), kNobody);
-  ChildSetup setup = SetupFor(dir, {});
+  ProcessSetup setup = SetupFor(dir, {});
   setup.user_id = kNobody;
-  return RunChild(setup).exit_status == 2;
+  return RunProcess(setup).exit_status == 2;
 }
 
 TEST(OutputFailure, ReportsAndLeavesTheInputAlone) {
@@ -128,7 +124,7 @@ TEST(OutputFailure, ReportsAndLeavesTheInputAlone) {
         ASSERT_EQ(symlink(c.input, dir.File(c.output).c_str()), 0);
         break;
     }
-    ChildResult run = RunChild(SetupFor(dir, {c.input, c.output}));
+    ProcessResult run = RunProcess(SetupFor(dir, {c.input, c.output}));
     EXPECT_EQ(MaskAddresses(run.output), MaskedReport(c.text));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.signal, 0);
@@ -148,9 +144,9 @@ TEST(OutputFailure, ReadOnlyFolderDeniesARunWithoutRights) {
   ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
   ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
 
-  ChildSetup setup = SetupFor(dir, {"in.txt", "read-only/out.txt"});
+  ProcessSetup setup = SetupFor(dir, {"in.txt", "read-only/out.txt"});
   setup.user_id = kNobody;
-  ChildResult run = RunChild(setup);
+  ProcessResult run = RunProcess(setup);
   EXPECT_EQ(MaskAddresses(run.output), MaskedReport("File access denied"));
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
@@ -179,10 +175,10 @@ TEST(ConsoleFailure, UsageScreenOnClosedOrFullStandardOutput) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     WriteFile(dir.File("mixed.txt"), kMixed);
-    ChildSetup setup = SetupFor(dir, c.arguments);
+    ProcessSetup setup = SetupFor(dir, c.arguments);
     setup.stdout_to = c.stdout_to;
     setup.stdout_path = "/dev/full";
-    ChildResult run = RunChild(setup);
+    ProcessResult run = RunProcess(setup);
     // Standard output cannot take the report, so it goes to standard error.
     EXPECT_EQ(MaskAddresses(run.errors), MaskedReport(c.text));
     EXPECT_EQ(run.exit_status, 1);
@@ -211,14 +207,14 @@ TEST(InputFailure, InputGoneBetweenScanAndConversion) {
     TempDir dir;
     const std::string input = dir.File("in.txt");
     WriteFile(input, c.bytes);
-    ChildSetup setup = SetupFor(dir, {"in.txt", "out.txt"});
+    ProcessSetup setup = SetupFor(dir, {"in.txt", "out.txt"});
     setup.environment = ShimEnvironment(input, c.action);
     if (c.without_rights) {
       ASSERT_NO_FATAL_FAILURE(HandOver(dir.path(), kNobody));
       ASSERT_EQ(chown(input.c_str(), kNobody, kNobody), 0);
       setup.user_id = kNobody;
     }
-    ChildResult run = RunChild(setup);
+    ProcessResult run = RunProcess(setup);
     EXPECT_EQ(MaskAddresses(run.output), MissingInputScreen("in.txt"));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.signal, 0);
@@ -256,7 +252,7 @@ TEST(ConcurrentRuns, LockedFileFailsTheRunAndStaysUnchanged) {
     lock.l_whence = SEEK_SET;
     ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
 
-    ChildResult run = RunChild(SetupFor(dir, {"in.txt", "out.txt"}));
+    ProcessResult run = RunProcess(SetupFor(dir, {"in.txt", "out.txt"}));
     close(fd);
     EXPECT_EQ(MaskAddresses(run.output), MaskedReport("I/O error 16"));
     EXPECT_EQ(run.exit_status, 1);
@@ -278,21 +274,21 @@ TEST(ConcurrentRuns, SecondWriterFailsWhileTheFirstConverts) {
   WriteFile(dir.File("out.txt"), "");
   const std::string held = dir.File("held");
   const std::string release = dir.File("release");
-  ChildSetup first = SetupFor(dir, {"in.txt", "out.txt"});
+  ProcessSetup first = SetupFor(dir, {"in.txt", "out.txt"});
   first.environment = ShimEnvironment(dir.File("out.txt"), "hold");
   first.environment.push_back("CORVANE_SHIM_HELD=" + held);
   first.environment.push_back("CORVANE_SHIM_RELEASE=" + release);
 
-  ChildResult first_run;
-  std::thread runner([&] { first_run = RunChild(first); });
+  ProcessResult first_run;
+  std::thread runner([&] { first_run = RunProcess(first); });
   // The first run now holds the output, stopped before its first write.
   for (int i = 0; i < 3000 && !FileExists(held); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   bool was_held = FileExists(held);
-  ChildResult second;
+  ProcessResult second;
   if (was_held) {
-    second = RunChild(SetupFor(dir, {"in.txt", "out.txt"}));
+    second = RunProcess(SetupFor(dir, {"in.txt", "out.txt"}));
   }
   WriteFile(release, "");
   runner.join();

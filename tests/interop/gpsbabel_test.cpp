@@ -52,11 +52,14 @@ constexpr RecordCase kRecordCases[] = {
      "LEMD", 1998, "MADRID|A*|ESPAÑA|MADRID|BARAJAS|1998|||"},
     {"ADD|APT|RJTT|JAPON|TOKIO|HANEDA|N 35~33.150|E139~46.850|35", "RJTT", 35,
      "TOKIO|A*|JAPON|TOKIO|HANEDA|35|||"},
-    // The label goes first; the trailer's "  //" stays in the field it ends.
+    // The label goes first; the trailer is no part of the record's fields,
+    // so the altitude is a number that GPSBabel reads.
+    {"ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998  //|MI LUGAR",
+     "ABCD", 1998, "MI LUGAR|A*|ES|NORTE|SUR|1998|||"},
     {"ADD|APT|YSSY|AUSTRALIA|SIDNEY|KINGSFORD SMITH|S 33~56.770|E151~10.630|21|"
      "ILS|34L  //|Sidney, Kingsford",
      "YSSY", 21,
-     "SidneyÑ Kingsford|A*|AUSTRALIA|SIDNEY|KINGSFORD SMITH|21|ILS|34L  //|"},
+     "SidneyÑ Kingsford|A*|AUSTRALIA|SIDNEY|KINGSFORD SMITH|21|ILS|34L|"},
     {"ADD|APT|SCEL|CHILE|SANTIAGO|ARTURO MERINO BENITEZ|S "
      "33~23.580|W070~47.620|"
      "1555|VFR",
@@ -68,7 +71,7 @@ constexpr RecordCase kRecordCases[] = {
      "TOKIO|V*|JAPON|TOKIO|HANEDA|112.20|||"},
     {"ADD|VOR|SY|AUSTRALIA|SIDNEY|BOTANY|S 33~56.600|E151~10.000|112.10  //|"
      "Botany Bay",
-     "SY", 0, "Botany Bay|V*|AUSTRALIA|SIDNEY|BOTANY|112.10  //|Botany Bay||"},
+     "SY", 0, "Botany Bay|V*|AUSTRALIA|SIDNEY|BOTANY|112.10|||"},
     {"ADD|VOR|SCL|CHILE|SANTIAGO|PUDAHUEL|S 33~23.580|W070~47.620|116.50",
      "SCL", 0, "SANTIAGO|V*|CHILE|SANTIAGO|PUDAHUEL|116.50|||"},
     {"ADD|NDB|GE|ESPANA|GETAFE|BASE AEREA|N 40~17.750|W003~43.600|408", "GE", 0,
@@ -131,8 +134,8 @@ void Convert(const TempDir& folder, const std::vector<std::string>& arguments) {
 void Babel(const TempDir& folder, const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"gpsbabel"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ToolResult run = RunTool(argv, folder.path());
-  ASSERT_EQ(run.exit_status, 0) << run.err;
+  ProcessResult run = RunTool(argv, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
 }
 
 TEST(RecordsToGpsbabel, ReadsEveryWaypointAsRecorded) {
@@ -346,11 +349,11 @@ TEST(WaypointHeader, GpsbabelReadsEveryWaypointOfTheExample) {
     SCOPED_TRACE(h.line1);
     WriteFile(dir.File("header.wpt"), h.line1 + rest);
     std::filesystem::remove(dir.File("header.gpx"));
-    ToolResult run = RunTool({"gpsbabel", "-i", "ozi", "-f", "header.wpt", "-o",
+    ProcessResult run = RunTool({"gpsbabel", "-i", "ozi", "-f", "header.wpt", "-o",
                               "gpx", "-F", "header.gpx"},
                              dir.path());
     if (h.want_waypoints > 0) {
-      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_EQ(run.exit_status, 0) << run.errors;
     }
     const std::string gpx = ReadFile(dir.File("header.gpx"));
     EXPECT_EQ(ReadGpxWaypoints(gpx).size(),

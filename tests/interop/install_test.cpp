@@ -19,13 +19,13 @@ const std::string kExample =
 TEST(ManPage, RendersWithoutWarnings) {
   if (!HasTool("groff")) GTEST_SKIP() << "groff is not installed";
   TempDir dir;
-  ToolResult run =
+  ProcessResult run =
       RunTool({"groff", "-man", "-Tutf8", "-ww", kManPage}, dir.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.errors, "");
   // Bold comes out as each letter overstruck: "N\bN".
   std::string plain;
-  for (char c : run.out) {
+  for (char c : run.output) {
     if (c == '\b') {
       plain.pop_back();
     } else {
@@ -46,11 +46,11 @@ TEST(ManPage, RendersWithoutWarnings) {
 TEST(ManPage, ManFindsNoProblem) {
   if (!HasTool("man")) GTEST_SKIP() << "man is not installed";
   TempDir dir;
-  ToolResult run =
+  ProcessResult run =
       RunTool({"man", "--warnings", "-E", "UTF-8", "-l", kManPage}, dir.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_NE(run.out.find("corvane"), std::string::npos);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(run.output.find("corvane"), std::string::npos);
 }
 
 // Converts the example in a fresh folder with `binary`; returns the
@@ -58,17 +58,17 @@ TEST(ManPage, ManFindsNoProblem) {
 std::vector<std::string> ConvertExample(const std::string& binary) {
   TempDir dir;
   WriteFile(dir.File("puntos.txt"), ReadFile(kExample));
-  ToolResult run = RunTool({binary, "puntos.txt", "puntos.wpt"}, dir.path());
-  EXPECT_EQ(run.exit_status, 0) << run.out;
+  ProcessResult run = RunTool({binary, "puntos.txt", "puntos.wpt"}, dir.path());
+  EXPECT_EQ(run.exit_status, 0) << run.output;
   return {ReadFile(dir.File("puntos.wpt")), ReadFile(dir.File("Resto.TXT"))};
 }
 
 TEST(Install, PutsProgramAndManPageInPlace) {
   TempDir prefix;
-  ToolResult run = RunTool({CORVANE_CMAKE_COMMAND, "--install",
+  ProcessResult run = RunTool({CORVANE_CMAKE_COMMAND, "--install",
                             CORVANE_BUILD_DIR, "--prefix", prefix.path()},
                            prefix.path());
-  ASSERT_EQ(run.exit_status, 0) << run.err;
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
   const std::string installed = prefix.File("bin/corvane");
   ASSERT_TRUE(FileExists(installed));
   EXPECT_EQ(ReadFile(prefix.File("share/man/man1/corvane.1")),
@@ -100,11 +100,11 @@ TEST(Package, InstalledProgramConvertsLikeTheBuiltOne) {
   }
   if (!HasTool("dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed";
   TempDir root;
-  ToolResult unpack =
+  ProcessResult unpack =
       RunTool({"dpkg-deb", "-x", deb, root.path()}, root.path());
-  ASSERT_EQ(unpack.exit_status, 0) << unpack.err;
-  ToolResult package = RunTool({"dpkg-deb", "-f", deb, "Package"}, root.path());
-  EXPECT_EQ(package.out, "corvane\n");
+  ASSERT_EQ(unpack.exit_status, 0) << unpack.errors;
+  ProcessResult package = RunTool({"dpkg-deb", "-f", deb, "Package"}, root.path());
+  EXPECT_EQ(package.output, "corvane\n");
 
   const std::string installed = root.File("usr/bin/corvane");
   ASSERT_TRUE(FileExists(installed));

@@ -1,15 +1,6 @@
 #include "tests/interop/interop_util.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <charconv>
-#include <cstdlib>
-#include <stdexcept>
-
-#include "tests/test_util.h"
 
 namespace {
 
@@ -58,53 +49,14 @@ double NumberOf(std::string_view text) {
 
 }  // namespace
 
-bool HasTool(std::string_view name) {
-  const char* path = std::getenv("PATH");
-  std::string_view folders = path ? path : "/usr/bin:/bin";
-  while (!folders.empty()) {
-    std::size_t colon = folders.find(':');
-    std::string folder(folders.substr(0, colon));
-    folders = colon == std::string_view::npos ? "" : folders.substr(colon + 1);
-    std::string candidate = folder + "/" + std::string(name);
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
+bool HasTool(std::string_view name) { return !FindProgram(name).empty(); }
 
-ToolResult RunTool(const std::vector<std::string>& argv,
-                   const std::string& folder) {
-  // Both streams go to files, so that neither can fill a pipe and stall.
-  TempDir capture;
-  const std::string out_path = capture.File("out");
-  const std::string err_path = capture.File("err");
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
-        dup2(err, STDERR_FILENO) < 0) {
-      _exit(126);
-    }
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    std::vector<std::string> copies = argv;
-    std::vector<char*> args;
-    for (std::string& argument : copies) args.push_back(argument.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ToolResult result{-1, ReadFile(out_path), ReadFile(err_path)};
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  return result;
+ProcessResult RunTool(const std::vector<std::string>& argv,
+                      const std::string& folder) {
+  ProcessSetup setup;
+  setup.command = argv;
+  setup.folder = folder;
+  return RunProcess(setup);
 }
 
 std::vector<GpxWaypoint> ReadGpxWaypoints(std::string_view gpx) {

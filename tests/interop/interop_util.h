@@ -9,20 +9,15 @@
 #include <string_view>
 #include <vector>
 
-// The result of one run of an outside program.
-struct ToolResult {
-  int exit_status;  // -1 when it did not exit normally or could not start
-  std::string out;  // everything it wrote to standard output
-  std::string err;  // everything it wrote to standard error
-};
+#include "tests/test_util.h"
 
 // True when `name` is an executable file in one of the folders of PATH.
 bool HasTool(std::string_view name);
 
 // Runs `argv` (argv[0] looked up in PATH) in `folder`, standard input from
-// /dev/null, standard output and standard error captured.
-ToolResult RunTool(const std::vector<std::string>& argv,
-                   const std::string& folder);
+// the null device, standard output and standard error captured.
+ProcessResult RunTool(const std::vector<std::string>& argv,
+                      const std::string& folder);
 
 // One <wpt> of a GPX text. Texts are UTF-8 with the XML entities resolved;
 // `elevation` is empty when the waypoint has no <ele>.

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/fault/child_run.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -91,14 +90,13 @@ void WriteRepeated(const std::string& path, std::string_view prefix,
 // Runs the program in `dir`. Its peak memory is measured by /usr/bin/time,
 // whose copy before it runs the program is small; the peak of a copy of
 // this test process would count that process's memory too.
-ChildResult Convert(const TempDir& dir, std::vector<std::string> arguments) {
-  ChildSetup setup;
-  setup.folder = dir.path();
-  setup.arguments = std::move(arguments);
+ProcessResult Convert(const TempDir& dir,
+                      const std::vector<std::string>& arguments) {
+  ProcessSetup setup = CorvaneSetup(dir.path(), arguments);
   const std::string peak_file = dir.path() + ".peak";
   const bool timed = access(kTime, X_OK) == 0;
   if (timed) setup.wrapper = {kTime, "-f", "%M", "-o", peak_file};
-  ChildResult run = RunChild(setup);
+  ProcessResult run = RunProcess(setup);
   if (timed) {
     // The last line holds the figure; a line about the status may precede.
     std::string text = ReadFile(peak_file);
@@ -127,7 +125,7 @@ Shape ShapeOf(const std::string& one, const std::string& two) {
 // Converts `head` + `unit` x count + nothing, first in one and two copies
 // to learn the output's shape, then in full; checks the output files named
 // in `outputs` (in the run's folder) and returns the full run.
-ChildResult ConvertRepeated(std::string_view head, std::string_view unit,
+ProcessResult ConvertRepeated(std::string_view head, std::string_view unit,
                             std::size_t count,
                             const std::vector<std::string>& arguments,
                             const std::vector<std::string>& outputs) {
@@ -147,7 +145,7 @@ ChildResult ConvertRepeated(std::string_view head, std::string_view unit,
   }
   TempDir dir;
   WriteRepeated(dir.File("in.txt"), head, unit, count);
-  ChildResult run = Convert(dir, arguments);
+  ProcessResult run = Convert(dir, arguments);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, "");
   for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -158,7 +156,7 @@ ChildResult ConvertRepeated(std::string_view head, std::string_view unit,
 }
 
 // Shows the run's peak memory with the test's result.
-void ShowPeak(const ChildResult& run) {
+void ShowPeak(const ProcessResult& run) {
   std::printf("[   peak   ] %ld KiB\n", run.peak_kib);
   ::testing::Test::RecordProperty("peak_kib", std::to_string(run.peak_kib));
 }
@@ -203,7 +201,7 @@ const std::string kWaypointBlock = CrLf({
 });
 
 TEST(LargeFile, RecordFileOfOneGigabyte) {
-  ChildResult run =
+  ProcessResult run =
       ConvertRepeated("", kRecordBlock, CopiesFor(kGiB, kRecordBlock),
                       {"in.txt", "out.txt"}, {"out.txt", "Resto.TXT"});
   EXPECT_LT(run.peak_kib, kSmallPeakKib);
@@ -211,7 +209,7 @@ TEST(LargeFile, RecordFileOfOneGigabyte) {
 }
 
 TEST(LargeFile, WaypointFileOfOneGigabyte) {
-  ChildResult run = ConvertRepeated(kWaypointHead, kWaypointBlock,
+  ProcessResult run = ConvertRepeated(kWaypointHead, kWaypointBlock,
                                     CopiesFor(kGiB, kWaypointBlock),
                                     {"in.txt", "out.txt", "V"}, {"out.txt"});
   EXPECT_LT(run.peak_kib, kSmallPeakKib);
@@ -231,7 +229,7 @@ TEST(LargeFile, LineOf200MegabytesIsReadWhole) {
 
   TempDir dir;
   WriteRepeated(dir.File("in.txt"), "", "x", kLength - record.size(), record);
-  ChildResult run = Convert(dir, {"in.txt", "out.txt"});
+  ProcessResult run = Convert(dir, {"in.txt", "out.txt"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(ReadFile(dir.File("out.txt")), want);
   EXPECT_LT(run.peak_kib, static_cast<long>(3 * kLength / 1024));
@@ -249,7 +247,7 @@ TEST(LargeFile, TenMillionEmptyLines) {
   // Half end in CR LF, half in a lone CR; the record comes last.
   TempDir dir;
   WriteRepeated(dir.File("in.txt"), "", "\r\n\r", 10000000 / 2, record);
-  ChildResult run = Convert(dir, {"in.txt", "out.txt"});
+  ProcessResult run = Convert(dir, {"in.txt", "out.txt"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(ReadFile(dir.File("out.txt")), want);
@@ -269,7 +267,7 @@ TEST(LargeFile, OneCtrlZIsAnEmptyInput) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     WriteFile(dir.File("in.txt"), c.bytes);
-    ChildResult run = Convert(dir, {"in.txt", "out.txt"});
+    ProcessResult run = Convert(dir, {"in.txt", "out.txt"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "");
     EXPECT_FALSE(FileExists(dir.File("out.txt")));
@@ -284,7 +282,7 @@ TEST(LargeFile, LinesOfNulBytesAreKept) {
   std::string unit = nuls + "\r\n" + nuls + "\r";
   unit +=
       "ADD|APT|L\0MD|ESPANA|MAD\0RID|BARAJAS|N 40~28.300|W003~33.650|1998\r\n"s;
-  ChildResult run = ConvertRepeated("", unit, CopiesFor(100 * kMiB, unit),
+  ProcessResult run = ConvertRepeated("", unit, CopiesFor(100 * kMiB, unit),
                                     {"in.txt", "out.txt"}, {"out.txt"});
   EXPECT_LT(run.peak_kib, kSmallPeakKib);
   ShowPeak(run);

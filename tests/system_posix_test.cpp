@@ -1,0 +1,102 @@
+// What only a POSIX system has: FIFOs, symbolic links, /dev/full, a limit
+// on open files, and the end-to-end runs that use them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "general/channels.h"
+#include "tests/test_util.h"
+
+namespace {
+
+// Runs `action` and returns the IoError it throws; fails the test if none.
+template <typename Action>
+IoError CaughtError(Action action) {
+  try {
+    action();
+  } catch (const IoError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "no IoError";
+  return {};
+}
+
+class PosixChannelsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetChannels(); }
+  TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(PosixChannelsTest, InputExistsFollowsLinksAndRefusesFifos) {
+  WriteFile(dir_.File("in.txt"), "x");
+  ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("in.txt", dir_.File("link").c_str()), 0);
+  EXPECT_TRUE(InputExists(dir_.File("link")));
+  EXPECT_FALSE(InputExists(dir_.File("fifo")));
+}
+
+TEST_F(PosixChannelsTest, CreateOutputOnTheInputByASymbolicLinkFails) {
+  const std::string input = dir_.File("in.txt");
+  WriteFile(input, "ADD|APT|x\r\n");
+  ASSERT_EQ(symlink("in.txt", dir_.File("soft").c_str()), 0);
+  OpenInput(input);
+  IoError error = CaughtError([&] { CreateOutput(dir_.File("soft")); });
+  EXPECT_EQ(error.code, EBUSY);
+  EXPECT_TRUE(error.os_number);
+  ResetChannels();
+  EXPECT_EQ(ReadFile(input), "ADD|APT|x\r\n");
+}
+
+TEST_F(PosixChannelsTest, AFullDeviceFailsWithItsErrorNumber) {
+  CreateOutput("/dev/full");
+  WriteLine(Channel::kOutput, "x");
+  IoError error = CaughtError([] { CloseChannels(); });
+  EXPECT_EQ(error.code, ENOSPC);
+  EXPECT_TRUE(error.os_number);
+}
+
+TEST_F(PosixChannelsTest, TooManyOpenFilesHasItsOwnCode) {
+  struct rlimit saved;
+  getrlimit(RLIMIT_NOFILE, &saved);
+  std::vector<int> fds;
+  struct rlimit low = {16, saved.rlim_max};
+  setrlimit(RLIMIT_NOFILE, &low);
+  for (int fd; (fd = dup(0)) >= 0;) fds.push_back(fd);
+  IoError error = CaughtError([&] { CreateOutput(dir_.File("out.txt")); });
+  for (int fd : fds) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(error.code, kTooManyOpenFiles);
+}
+
+// The fatal cases that need a symbolic link or a full device: the report,
+// status 1, and the input as it was.
+TEST(PosixEndToEnd, EndsFailedFileOperationsWithTheReport) {
+  const std::string records = CrLf(
+      {"ADD|APT|LEMD|ESPA\xD1" "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+       "ADD|FRQ|LEMD|TWR|1"});
+  const struct {
+    std::string output;
+    std::string text;
+  } kCases[] = {
+      {"soft.txt", "I/O error 16"},
+      {"/dev/full", "I/O error 28"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.output);
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), records);
+    ASSERT_EQ(symlink("in.txt", dir.File("soft.txt").c_str()), 0);
+    RunResult run = RunCorvane(dir.path(), {"in.txt", c.output});
+    EXPECT_EQ(MaskAddresses(run.output), MaskedReport(c.text));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(ReadFile(dir.File("in.txt")), records);
+  }
+}

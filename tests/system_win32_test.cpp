@@ -1,0 +1,172 @@
+// What only Windows has: the command line that the program splits itself,
+// names in any case and with backslashes, Windows' error numbers, the NUL
+// device, the .exe's own name, and a standard handle that is not there.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "general/channels.h"
+#include "tests/test_util.h"
+
+namespace {
+
+const std::string kRecords = CrLf(
+    {"ADD|APT|LEMD|ESPA\xD1" "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+     "ADD|FRQ|LEMD|TWR|118.150"});
+
+const std::string kWaypointHeader = CrLf({
+    "OziExplorer Waypoint File Version 1.1 generado por corvane 1.1A",
+    "WGS 84",
+    "Reserved 2",
+    "garmin",
+});
+
+const std::string kMadridWaypoint = CrLf(
+    {"-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ESPA\xD1"
+     "A|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,"});
+
+// Runs the built program in `dir` on the command line `text` (which
+// begins with the program's name, as the system hands it over).
+ProcessResult RunCommandLine(const TempDir& dir, const std::string& text) {
+  ProcessSetup setup = CorvaneSetup(dir.path(), {});
+  setup.command_line = text;
+  return RunProcess(setup);
+}
+
+// `path` with backslashes for slashes.
+std::string Backslashed(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+}  // namespace
+
+// The program splits the command line itself: quotes anywhere in an
+// argument, "" dropped wherever it stands, no escape, and the program's
+// name as the system wrote it.
+TEST(WindowsCommandLine, IsSplitByTheProgram) {
+  const struct {
+    const char* line;
+    const char* input;   // the file made in the folder
+    const char* output;  // the file the run must write
+  } kCases[] = {
+      {"corvane.exe \"mis puntos.txt\" \"sal ida.wpt\"", "mis puntos.txt",
+       "sal ida.wpt"},
+      {"corvane mis\" \"puntos.txt sal\" \"ida.wpt A", "mis puntos.txt",
+       "sal ida.wpt"},
+      {"\"C:\\Program Files\\corvane.exe\" \"\" in.txt \"\" out.wpt \"\"",
+       "in.txt", "out.wpt"},
+      {"corvane.exe\tin.txt\t\t\"out.wpt", "in.txt", "out.wpt"},
+      {"corvane.exe .\\in.txt .\\sub\\out.wpt", "in.txt", "sub\\out.wpt"},
+      // A backslash before a quote escapes nothing.
+      {"corvane.exe in.txt \"sub\\\"out.wpt", "in.txt", "sub\\out.wpt"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    TempDir dir;
+    CreateDirectoryA(dir.File("sub").c_str(), nullptr);
+    WriteFile(dir.File(c.input), kRecords);
+    ProcessResult run = RunCommandLine(dir, c.line);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ReadFile(dir.File(c.output)), kWaypointHeader + kMadridWaypoint);
+  }
+}
+
+// Arguments that are no arguments: the usage screen, status 2, and no wait
+// with standard input at its end.
+TEST(WindowsCommandLine, EmptyArgumentsLeaveTooFewForARun) {
+  for (const char* line :
+       {"corvane.exe", "corvane.exe \"\" \"\"", "corvane.exe in.txt \"\"",
+        "corvane.exe \"\" in.txt", "corvane.exe in.txt \""}) {
+    SCOPED_TRACE(line);
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), kRecords);
+    ProcessResult run = RunCommandLine(dir, line);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_NE(run.output.find("Pulsar <ENTER> para continuar\r\n"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
+  }
+}
+
+// The input is held against writers whatever the spelling of the output:
+// any case, backslashes, the full path, a hard link.
+TEST(WindowsFiles, TheInputByAnySpellingIsHeld) {
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kRecords);
+  CreateHardLinkA(dir.File("hard.txt").c_str(), dir.File("in.txt").c_str(),
+                  nullptr);
+  for (const std::string& output :
+       {std::string("IN.TXT"), std::string("In.Txt"), std::string(".\\in.txt"),
+        Backslashed(dir.File("in.txt")), dir.File("IN.txt"),
+        std::string("hard.txt")}) {
+    SCOPED_TRACE(output);
+    ProcessResult run = RunCorvane(dir.path(), {"in.txt", output});
+    EXPECT_EQ(MaskAddresses(run.output), MaskedReport("I/O error 32"));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
+  }
+}
+
+// Windows' own error numbers: 3 for a folder that is not there, 5 for a
+// folder, any other as its number (123 for a name Windows refuses), and
+// the report names the .exe. (A read-only file is not among them: under
+// Wine run as root, as the tests are, it can be written.)
+TEST(WindowsFiles, ErrorsAreWindowsOwn) {
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kRecords);
+  CreateDirectoryA(dir.File("folder").c_str(), nullptr);
+  const struct {
+    const char* output;
+    const char* text;
+  } kCases[] = {
+      {"no-folder\\out.wpt", "Invalid filename."},
+      {"folder", "File access denied."},
+      {"out<1>.wpt", "I/O error 123."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.output);
+    ProcessResult run = RunCorvane(dir.path(), {"in.txt", c.output});
+    EXPECT_EQ(MaskAddresses(run.output),
+              std::string("Exception EInOutError in module corvane.exe at "
+                          "XXXXXXXX.\n") +
+                  c.text + "\r\n");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
+  }
+}
+
+// The NUL device reads as an empty input and takes an output whole.
+TEST(WindowsFiles, TheNulDeviceIsAFile) {
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kRecords);
+  ProcessResult run = RunCorvane(dir.path(), {"in.txt", "NUL"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exit_status, 0);
+  run = RunCorvane(dir.path(), {"NUL", "out.wpt"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_FALSE(FileExists(dir.File("out.wpt")));
+}
+
+// Without a standard output handle the usage screen cannot be shown: the
+// report goes to standard error, with Windows' number for a bad handle.
+TEST(WindowsConsole, NoStandardOutputSendsTheReportToStandardError) {
+  TempDir dir;
+  ProcessSetup setup = CorvaneSetup(dir.path(), {});
+  setup.stdout_to = StdoutTo::kClosed;
+  ProcessResult run = RunProcess(setup);
+  EXPECT_EQ(MaskAddresses(run.errors), MaskedReport("I/O error 6"));
+  EXPECT_EQ(run.exit_status, 1);
+}
+
+TEST(WindowsModuleName, IsTheExeFileName) {
+  EXPECT_EQ(ModuleName(""), "corvane_tests.exe");
+  EXPECT_EQ(CorvaneModuleName(), "corvane.exe");
+}
