@@ -112,6 +112,6 @@ long PeakMemoryKb(const std::string&, const std::vector<std::string>&) {
   return -1;
 }
 
-FileHolder::FileHolder(const std::string&, bool) {}
+FileHolder::FileHolder(const std::string&, bool) { handle_ = -1; }
 
 FileHolder::~FileHolder() {}
