@@ -2,6 +2,7 @@
 // fatal failure, writes the fatal report and ends with status 1.
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/run.h"
 #include "general/channels.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
   try {
     const std::vector<std::string> arguments =
         RunArguments(RawCommandLine(), argc, argv);
-    return RunProgram({arguments.begin(), arguments.end()});
+    return RunProgram({arguments.begin(), arguments.end()}, kSlashOptions);
   } catch (const IoError& error) {
     WriteFatalReport(FatalReport("EInOutError", module, error.address,
                                  FailureText(error)));

@@ -125,6 +125,13 @@ bool IsArgumentSeparator(char c) {
   return byte >= 1 && byte <= 32;
 }
 
+// Writes the usage screen, the banner and the lines after it, to standard
+// output.
+void WriteUsageScreen() {
+  WriteLine(Channel::kStdout, kBanner);
+  for (std::string_view line : kUsageLines) WriteLine(Channel::kStdout, line);
+}
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view text) {
@@ -173,8 +180,26 @@ std::vector<std::string> RunArguments(
   return arguments;
 }
 
-int RunProgram(const std::vector<std::string_view>& arguments) {
+HelpOption HelpOptionNamed(std::string_view argument, bool slash_options) {
+  if (argument == "--help" || argument == "-h") return HelpOption::kUsage;
+  if (argument == "/?" && slash_options) return HelpOption::kUsage;
+  if (argument == "--version") return HelpOption::kVersion;
+  return HelpOption::kNone;
+}
+
+int RunProgram(const std::vector<std::string_view>& arguments,
+               bool slash_options) {
   std::string_view input = arguments.empty() ? "" : arguments[0];
+  switch (HelpOptionNamed(input, slash_options)) {
+    case HelpOption::kUsage:
+      WriteUsageScreen();
+      return kExitOk;
+    case HelpOption::kVersion:
+      WriteLine(Channel::kStdout, kBanner);
+      return kExitOk;
+    case HelpOption::kNone:
+      break;
+  }
   bool input_exists = InputExists(input);
   if (!input_exists || arguments.size() < 2) {
     ShowUsage();
@@ -188,8 +213,7 @@ int RunProgram(const std::vector<std::string_view>& arguments) {
 }
 
 void ShowUsage() {
-  WriteLine(Channel::kStdout, kBanner);
-  for (std::string_view line : kUsageLines) WriteLine(Channel::kStdout, line);
+  WriteUsageScreen();
   WaitForEnter();
 }
 

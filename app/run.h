@@ -37,9 +37,23 @@ std::vector<std::string> SplitCommandLine(std::string_view text);
 std::vector<std::string> RunArguments(
     std::optional<std::string_view> command_line, int argc, char** argv);
 
-// Runs the program on the run arguments: input name, output name and the
-// optional kind-letter source. Returns the exit status.
-int RunProgram(const std::vector<std::string_view>& arguments);
+// What a first run argument may ask for instead of a conversion.
+enum class HelpOption { kNone, kUsage, kVersion };
+
+// The option that the first run argument `argument` names: "--help" and
+// "-h" the usage screen, "--version" the banner, and "/?" the usage screen
+// when `slash_options` is true (the Windows build). Any other argument,
+// "/?" without `slash_options` and "--HELP" among them, names none: it is
+// an input name.
+HelpOption HelpOptionNamed(std::string_view argument, bool slash_options);
+
+// Runs the program on the run arguments: a help option as the first (see
+// HelpOptionNamed, which `slash_options` is passed to) writes the usage
+// screen without the pause, or the banner, and ends; otherwise they are
+// the input name, output name and the optional kind-letter source.
+// Returns the exit status.
+int RunProgram(const std::vector<std::string_view>& arguments,
+               bool slash_options);
 
 // Writes the usage screen to standard output, then waits for Enter.
 void ShowUsage();

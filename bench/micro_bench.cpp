@@ -13,6 +13,8 @@
 #include "general/convert.h"
 #include "general/coords.h"
 #include "general/fields.h"
+#include "general/records.h"
+#include "general/waypoints.h"
 
 namespace {
 

@@ -2,13 +2,21 @@
 // conversions.
 //
 // The first byte chooses what the rest is: a number text, a double and a
-// count of decimals, or a latitude / longitude built from the bytes.
+// count of decimals, a latitude / longitude built from the bytes, or DMM
+// text as it may be typed by hand.
+//
+// The DMM readers' property: text that begins with the written form ("N
+// 40~25.080...", "W003~41.999...") is read from fixed places as it always
+// was; text that, trimmed, is a form typed by hand ("s 5~25,08", " W3~41.9
+// ") is read as meant, to the same bytes as the written text of the same
+// value; any other text is read from the fixed places.
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -113,8 +121,89 @@ void CheckFormatFixed(double value, int decimals) {
   }
 }
 
-// Checks the conversions on any text: they give text of their shape.
+// True when `text` begins with DMM text as the writers write it: "N" or
+// "S", a blank, two digits (a latitude), or "E" or "W" and three digits (a
+// longitude), then "~", two digits, "." and three digits.
+bool BeginsWritten(std::string_view text, bool longitude) {
+  std::string_view form = longitude ? "W999~99.999" : "S 99~99.999";
+  if (text.size() < form.size()) return false;
+  bool letter = longitude ? text[0] == 'E' || text[0] == 'W'
+                          : text[0] == 'N' || text[0] == 'S';
+  if (!letter) return false;
+  for (std::size_t i = 1; i < form.size(); ++i) {
+    bool ok = form[i] == '9' ? IsDigit(text[i]) : text[i] == form[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The decimal degrees of DMM text typed by hand, by its definition, when
+// `text` trimmed of bytes 0x00..0x20 is exactly a hemisphere letter in
+// either case, such bytes, one or two degree digits (one to three for a
+// longitude), "~", one or two minute digits, and optionally "." or ","
+// and digits: minutes / 60 + degrees, negative for the south or west.
+std::optional<double> HandTypedValue(std::string_view text, bool longitude) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  std::string_view letters = longitude ? "EWew" : "NSns";
+  std::size_t letter = letters.find(text[0]);
+  if (letter == std::string_view::npos) return std::nullopt;
+  std::size_t i = 1;
+  while (i < text.size() && blank(text[i])) ++i;
+  std::size_t degrees_at = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  std::size_t degree_digits = i - degrees_at;
+  if (degree_digits < 1 || degree_digits > (longitude ? 3u : 2u)) {
+    return std::nullopt;
+  }
+  if (i == text.size() || text[i] != '~') return std::nullopt;
+  std::size_t minutes_at = ++i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  if (i - minutes_at < 1 || i - minutes_at > 2) return std::nullopt;
+  std::string minutes(text.substr(minutes_at, i - minutes_at));
+  if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+    std::size_t decimals_at = ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (i == decimals_at) return std::nullopt;
+    minutes += '.';
+    minutes += text.substr(decimals_at, i - decimals_at);
+  }
+  if (i != text.size()) return std::nullopt;
+  double degrees = std::strtod(
+      std::string(text.substr(degrees_at, degree_digits)).c_str(), nullptr);
+  double value = std::strtod(minutes.c_str(), nullptr) / 60.0 + degrees;
+  return letter % 2 == 1 ? -value : value;
+}
+
+// What DmmToLat (`longitude` false) or DmmToLon gives for `text`, by its
+// definition: text that begins with the written form, and any text not
+// typed by hand, from fixed places (degrees from byte 3 or 2, two or three
+// of them, the minutes from bytes 6 to 11) and negative with an "S" or "W"
+// anywhere; text typed by hand as HandTypedValue reads it.
+std::string DegreesByDefinition(std::string_view text, bool longitude) {
+  if (!BeginsWritten(text, longitude)) {
+    if (std::optional<double> value = HandTypedValue(text, longitude)) {
+      return FormatFixed(*value, 6);
+    }
+  }
+  auto slice = [text](std::size_t pos, std::size_t count) {
+    return pos < text.size() ? text.substr(pos, count) : std::string_view();
+  };
+  double value = ParseNumber(slice(5, 6)) / 60.0 +
+                 ParseNumber(longitude ? slice(1, 3) : slice(2, 2));
+  if (text.find(longitude ? 'W' : 'S') != std::string_view::npos) {
+    value = -value;
+  }
+  return FormatFixed(value, 6);
+}
+
+// Checks the conversions on any text: they give text of their shape, and
+// the decimal degrees that their definition gives.
 void CheckAnyText(std::string_view text) {
+  FUZZ_CHECK(DmmToLat(text) == DegreesByDefinition(text, false));
+  FUZZ_CHECK(DmmToLon(text) == DegreesByDefinition(text, true));
   for (const std::string& dmm : {LatToDmm(text), LonToDmm(text)}) {
     FUZZ_CHECK(dmm.size() >= 10);
     FUZZ_CHECK(dmm.find('~') != std::string::npos);
@@ -226,12 +315,92 @@ void CheckRoundTrip(const std::uint8_t* b) {
   }
 }
 
+// DMM text as it may be typed by hand, built from the bytes `b` (at least
+// eight): blanks around it and after the letter, the letter in either
+// case, a digit more or less than a form allows, a decimal comma and now
+// and then one byte of `b` put in at some place. Checked against the
+// definition; where it is well formed with the minutes to the thousandth,
+// it must also give what the written text of the same value gives, and
+// with a capital letter, one blank, two latitude degree digits and six
+// bytes of minutes, what the same text read from fixed places gives.
+void CheckHandTyped(const std::uint8_t* b, std::size_t size) {
+  static constexpr char kBlanks[] = {' ', '\t', '\0', '\r'};
+  bool longitude = b[0] & 1;
+  bool negative = b[0] & 2;
+  bool lower = b[0] & 4;
+  std::size_t blanks_after = (b[0] >> 3) % 4;
+  std::size_t blanks_around = (b[0] >> 5) % 3;
+  std::size_t degree_digits = 1 + b[1] % (longitude ? 4 : 3);
+  std::size_t minute_digits = 1 + (b[1] >> 2) % 3;
+  std::size_t decimals = (b[1] >> 4) % 8;
+  char mark = b[1] & 0x80 ? ',' : '.';
+  char letter = longitude ? (negative ? 'W' : 'E') : (negative ? 'S' : 'N');
+  if (lower) letter = static_cast<char>(letter | 0x20);
+  std::size_t next = 2;
+  auto digits = [&](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+      text += static_cast<char>('0' + b[next % size] % 10);
+      ++next;
+    }
+    return text;
+  };
+  std::string degrees = digits(degree_digits);
+  std::string minutes = digits(minute_digits);
+  std::string fraction = digits(decimals);
+  std::string body(1, letter);
+  for (std::size_t i = 0; i < blanks_after; ++i) {
+    body += kBlanks[(b[next++ % size]) % 4];
+  }
+  body += degrees + "~" + minutes;
+  if (decimals > 0 || (b[0] & 0x80) != 0) body += mark + fraction;
+  std::string text;
+  for (std::size_t i = 0; i < blanks_around; ++i) text += kBlanks[i];
+  text += body;
+  for (std::size_t i = 0; i < blanks_around; ++i) text += kBlanks[3 - i];
+  bool damaged = size > 8 && b[7] % 4 == 0;
+  if (damaged) {
+    std::size_t at = b[8] % (text.size() + 1);
+    text.insert(at, 1, static_cast<char>(b[next++ % size]));
+  }
+
+  std::string got = longitude ? DmmToLon(text) : DmmToLat(text);
+  FUZZ_CHECK(got == DegreesByDefinition(text, longitude));
+
+  bool well_formed = !damaged && degree_digits <= (longitude ? 3u : 2u) &&
+                     minute_digits <= 2 && (decimals > 0 || (b[0] & 0x80) == 0);
+  if (!well_formed) return;
+  std::optional<double> value = HandTypedValue(text, longitude);
+  FUZZ_CHECK(value.has_value());
+  // Text that begins with the written form keeps its fixed places: "N
+  // 40~25.0801" reads 25.080 minutes.
+  if (!BeginsWritten(text, longitude)) {
+    FUZZ_CHECK(got == FormatFixed(*value, 6));
+  }
+  if (decimals <= 3) {
+    // The written text of the same degrees and minutes.
+    std::string written(1, static_cast<char>(letter & ~0x20));
+    if (!longitude) written += ' ';
+    written += std::string((longitude ? 3 : 2) - degrees.size(), '0') + degrees;
+    written += "~" + std::string(2 - minutes.size(), '0') + minutes + ".";
+    written += fraction + std::string(3 - decimals, '0');
+    FUZZ_CHECK(got == (longitude ? DmmToLon(written) : DmmToLat(written)));
+  }
+  if (!longitude && !lower && blanks_around == 0 && body.size() == 11 &&
+      blanks_after == 1 && body[1] == ' ' && degree_digits == 2 &&
+      mark == '.') {
+    // One byte more after the minutes makes it no form typed by hand: it
+    // is read from the fixed places, which hold the same numbers.
+    FUZZ_CHECK(got == DmmToLat(body + "x"));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size == 0) return 0;
-  const std::uint8_t mode = data[0] % 3;
+  const std::uint8_t mode = data[0] % 4;
   // A copy of its own, so that a read past the end is caught.
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(rest.data());
@@ -251,6 +420,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       break;
     case 2:
       if (rest.size() >= 8) CheckRoundTrip(bytes);
+      break;
+    case 3:
+      if (rest.size() >= 8) CheckHandTyped(bytes, rest.size());
       break;
   }
   return 0;

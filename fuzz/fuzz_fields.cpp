@@ -12,6 +12,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "general/fields.h"
+#include "general/records.h"
+#include "general/waypoints.h"
 
 namespace {
 
@@ -139,7 +141,7 @@ void CheckCuts(std::string_view line) {
     }
   };
   RecordLineCut record = CutRecordLine(line);
-  same_fields(record.fields, Fields(line, '|'));
+  same_fields(record.fields, Fields(RecordFieldText(line), '|'));
   FUZZ_CHECK(record.markers == RecordMarkers(line));
   FUZZ_CHECK(record.trailer_mark == line.find("//|"));
   FUZZ_CHECK(record.has_comma == (line.find(',') != std::string_view::npos));

@@ -23,33 +23,33 @@ struct Line {
   bool at_end;
 };
 
-// The lines the channel must give for `bytes`: cut at the first Ctrl-Z,
-// split at each CR with the LF right after it, then the empty end line.
-// Views into `bytes`, kept in `lines`.
+// The lines the channel must give for `bytes`: cut where the input ends,
+// split at each CR with the LF right after it and at each other LF, then
+// the empty end line. Views into `bytes`, kept in `lines`.
 void ReferenceLines(std::string_view bytes, std::vector<Line>& lines) {
-  bytes = bytes.substr(0, bytes.find('\x1A'));
+  bytes = bytes.substr(0, InputEndOf(bytes));
   lines.clear();
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    std::size_t cr = bytes.find('\r', pos);
-    if (cr == std::string_view::npos) {
+    std::size_t end = bytes.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
       lines.push_back({bytes.substr(pos), false});
       break;
     }
-    lines.push_back({bytes.substr(pos, cr - pos), false});
-    pos = cr + 1;
-    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    lines.push_back({bytes.substr(pos, end - pos), false});
+    pos = end + 1;
+    if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
   }
   lines.push_back({{}, true});
 }
 
 // Puts in `bytes` the filler in front of the fuzzed bytes: none for most
 // inputs, else a run of "a" that ends within 128 bytes of the buffer edge,
-// its last few bytes CR, LF or NUL as the choice says.
+// its last few bytes CR, LF, Ctrl-Z or NUL as the choice says.
 void PutFiller(std::uint8_t choice, std::string& bytes) {
   bytes.clear();
   if (choice < 0xE0) return;
-  static constexpr char kTails[] = {'a', '\r', '\n', '\0'};
+  static constexpr char kTails[] = {'\x1A', '\r', '\n', '\0'};
   std::size_t length = kBufferEdge - 128 + (choice & 0x1F) * 8;
   std::size_t tail = choice & 0x07;
   bytes.append(length - tail, 'a');
@@ -78,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (std::size_t i = 0;; ++i) {
     FUZZ_CHECK(i < want.size());
     LineRead read = ReadNextLine();
-    FUZZ_CHECK(read.line.find('\r') == std::string_view::npos);
-    FUZZ_CHECK(read.line.find('\x1A') == std::string_view::npos);
+    FUZZ_CHECK(read.line.find_first_of("\r\n") == std::string_view::npos);
     FUZZ_CHECK(read.at_end == want[i].at_end);
     FUZZ_CHECK(read.line == want[i].text);
     joined += read.line;
@@ -92,16 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   CloseInput();
 
-  // The lines hold every byte before the first Ctrl-Z but the CRs and the
-  // LFs that follow them.
-  std::string_view kept = std::string_view(bytes).substr(0, bytes.find('\x1A'));
+  // The lines hold every byte of the input but its CRs and LFs: a Ctrl-Z
+  // that does not end the input is kept.
+  std::string_view kept = std::string_view(bytes).substr(0, InputEndOf(bytes));
   expected.clear();
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i] == '\r') {
-      if (i + 1 < kept.size() && kept[i + 1] == '\n') ++i;
-      continue;
-    }
-    expected += kept[i];
+  for (char c : kept) {
+    if (c != '\r' && c != '\n') expected += c;
   }
   FUZZ_CHECK(joined == expected);
   return 0;

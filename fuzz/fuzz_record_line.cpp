@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     FUZZ_CHECK(waypoint.empty());
     return 0;
   }
-  const bool has_kind = KindNamed(FieldAt(line, '|', 2)).has_value();
+  // The kind is field 2 of the text in front of the trailer.
+  const bool has_kind =
+      KindNamed(FieldAt(RecordFieldText(line), '|', 2)).has_value();
   FUZZ_CHECK(CommaFields(waypoint) == (has_kind ? 24u : 17u));
   FUZZ_CHECK(waypoint.compare(0, 3, "-1,") == 0);
   if (has_kind) {

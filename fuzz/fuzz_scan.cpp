@@ -19,21 +19,22 @@
 
 namespace {
 
-// The direction that reading `bytes` line by line gives: cut at the first
-// Ctrl-Z, split at each CR with the LF right after it.
+// The direction that reading `bytes` line by line gives: cut where the
+// input ends, split at each CR with the LF right after it and at each
+// other LF.
 Direction ReferenceDirection(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\x1A'));
+  bytes = bytes.substr(0, InputEndOf(bytes));
   bool records = false;
   bool coordinates = false;
   std::size_t pos = 0;
   for (;;) {
-    std::size_t cr = bytes.find('\r', pos);
-    std::string_view line = bytes.substr(pos, cr - pos);
+    std::size_t end = bytes.find_first_of("\r\n", pos);
+    std::string_view line = bytes.substr(pos, end - pos);
     records = records || IsConvertibleRecord(line);
     coordinates = coordinates || HasCoordinatePair(line);
-    if (cr == std::string_view::npos) break;
-    pos = cr + 1;
-    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+    if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
   }
   if (records && coordinates) return Direction::Ambiguous;
   if (coordinates) return Direction::WaypointsToRecords;

@@ -1,44 +1,12 @@
 #include "general/bytesearch.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
-// Sixteen bytes at a time, with the vector types of GCC and Clang (SSE2 on
-// x86-64, plain code elsewhere).
-using Block = char __attribute__((vector_size(16)));
-constexpr std::size_t kBlock = sizeof(Block);
-
-Block LoadBlock(const char* p) {
-  Block block;
-  std::memcpy(&block, p, sizeof block);
-  return block;
-}
-
-// One bit per byte of `matches`, the first the lowest, set where it is set.
-unsigned MaskOf(Block matches) {
-#if defined(__SSE2__)
-  __m128i bytes;
-  std::memcpy(&bytes, &matches, sizeof bytes);
-  return static_cast<unsigned>(_mm_movemask_epi8(bytes));
-#else
-  unsigned mask = 0;
-  for (std::size_t i = 0; i < kBlock; ++i) {
-    mask |= (static_cast<unsigned>(matches[i]) & 1u) << i;
-  }
-  return mask;
-#endif
-}
+constexpr std::size_t kBlock = sizeof(ByteBlock);
 
 // The line-end bytes of the sixteen bytes from `p`, one bit each.
 unsigned LineEndMask(const char* p) {
-  Block block = LoadBlock(p);
+  ByteBlock block = LoadBlock(p);
   return MaskOf((block == '\r') | (block == '\n'));
 }
 
@@ -54,6 +22,15 @@ std::size_t FindLineEnd(std::string_view text) {
     if (unsigned mask = LineEndMask(data + i)) {
       return i + static_cast<std::size_t>(std::countr_zero(mask));
     }
+  }
+  if (i == size) return size;
+  if (size >= kBlock) {
+    // The last bytes, fewer than a block, from the block that ends the
+    // text; the bytes it shares with the block before are shifted out.
+    const std::size_t start = size - kBlock;
+    unsigned mask = LineEndMask(data + start) >> (i - start);
+    return mask != 0 ? i + static_cast<std::size_t>(std::countr_zero(mask))
+                     : size;
   }
   for (; i < size; ++i) {
     if (IsLineEnd(data[i])) return i;

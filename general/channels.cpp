@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "general/bytesearch.h"
 #include "general/platform.h"
 
 namespace {
@@ -15,6 +14,7 @@ constexpr char kCtrlZ = 0x1A;
 constexpr char kCr = 0x0D;
 constexpr char kLf = 0x0A;
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kUnknown = ~std::size_t{0};
 
 struct InputChannel {
   std::string name;
@@ -25,6 +25,12 @@ struct InputChannel {
   std::size_t size = 0;  // bytes held in `buffer`
   // Where the input ends in `buffer`: the Ctrl-Z that ends it, or `size`.
   std::size_t end = 0;
+  // The next CR and the next LF at or after `pos` in `buffer`, `end` when
+  // there is none, kUnknown when not looked for since the buffer was filled.
+  // Each is looked for again only once a line has gone past it, so a file
+  // without one of them is searched for it once a buffer.
+  std::size_t next_cr = 0;
+  std::size_t next_lf = 0;
   bool physical_end = false;
   // The file offset of `buffer`'s first byte.
   std::uint64_t offset = 0;
@@ -211,7 +217,26 @@ bool FillInput(InputChannel& in) {
     return false;
   }
   in.end = InputEndInBuffer(in);
+  in.next_cr = in.next_lf = kUnknown;
   return in.end > 0;
+}
+
+// The place of `c` at or after `pos` in the input's buffer, or `end`. The
+// C library's memchr looks at many bytes a step.
+std::size_t FindInBuffer(const InputChannel& in, char c) {
+  const void* found = std::memchr(in.buffer + in.pos, c, in.end - in.pos);
+  return found ? static_cast<const char*>(found) - in.buffer : in.end;
+}
+
+// The place of the next CR or LF at or after `pos`, or `end`.
+std::size_t NextLineEnd(InputChannel& in) {
+  if (in.next_cr < in.pos || in.next_cr == kUnknown) {
+    in.next_cr = FindInBuffer(in, kCr);
+  }
+  if (in.next_lf < in.pos || in.next_lf == kUnknown) {
+    in.next_lf = FindInBuffer(in, kLf);
+  }
+  return std::min(in.next_cr, in.next_lf);
 }
 
 }  // namespace
@@ -264,7 +289,7 @@ LineRead ReadNextLine() {
     const char* start = in.buffer + in.pos;
     std::string_view rest(start, in.end - in.pos);
     // The line ends at the first CR or LF, or where the input ends.
-    std::size_t length = FindLineEnd(rest);
+    std::size_t length = NextLineEnd(in) - in.pos;
     if (length < rest.size()) {
       const bool cr = rest[length] == kCr;
       in.pos += length + 1;

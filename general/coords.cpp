@@ -504,14 +504,128 @@ std::string_view PutDmm(std::string_view degrees_text, CoordinateText& room) {
                                                            room);
 }
 
-template <std::size_t kDegreesCount>
-std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
-                            char negative_letter, CoordinateText& room) {
+// Writes `value` with six decimals into `room`, as AppendFixed writes it,
+// and returns a view of the text.
+std::string_view PutSixDecimals(double value, CoordinateText& room) {
   static_assert(sizeof room.text >= kShortTextSize + 1);
+  char* const end = std::end(room.text);
+  // AppendFixed(value, 6), with the sign put in front of the short text
+  // rather than appended on its own.
+  char* start = WriteFixedShort(std::fabs(value), 6, end);
+  if (start == nullptr) {
+    room.spill.clear();
+    AppendFixed(value, 6, room.spill);
+    return room.spill;
+  }
+  if (std::signbit(value)) *--start = '-';
+  return std::string_view(start, end - start);
+}
+
+// Any byte 0x00..0x20: what trimming takes off the ends of DMM text typed
+// by hand, and what may stand between its letter and its degrees.
+bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// The parts of DMM text typed by hand.
+struct HandTypedDmm {
+  std::uint32_t degrees;
+  // One or two digits, then optionally "." or "," and one or more digits.
+  std::string_view minutes;
+  bool negative;
+};
+
+// Returns the length of the run of digits of `text` from `pos`.
+std::size_t DigitRun(std::string_view text, std::size_t pos) {
+  std::size_t end = pos;
+  while (end < text.size() && DigitValue(text[end]) <= 9) ++end;
+  return end - pos;
+}
+
+// Reads DMM text as it is typed by hand: with blanks trimmed at both ends,
+// exactly the hemisphere letter (kNorth or kSouth, in either case), any
+// number of blanks, one to kMostDegreeDigits degree digits, "~", one or two
+// minute digits, then optionally "." or "," and one or more digits. Nothing
+// for any other text.
+template <char kNorth, char kSouth, std::size_t kMostDegreeDigits>
+std::optional<HandTypedDmm> ReadHandTypedDmm(std::string_view dmm) {
+  // A letter with 0x20 set is the lower-case letter: only 'N' and 'n' give
+  // 'n', and so on.
+  constexpr char kLowerNorth = kNorth | 0x20;
+  constexpr char kLowerSouth = kSouth | 0x20;
+  std::size_t first = 0;
+  while (first < dmm.size() && IsBlankByte(dmm[first])) ++first;
+  std::size_t last = dmm.size();
+  while (last > first && IsBlankByte(dmm[last - 1])) --last;
+  std::string_view text = dmm.substr(first, last - first);
+  if (text.empty()) return std::nullopt;
+  char letter = static_cast<char>(text[0] | 0x20);
+  if (letter != kLowerNorth && letter != kLowerSouth) return std::nullopt;
+  std::size_t pos = 1;
+  while (pos < text.size() && IsBlankByte(text[pos])) ++pos;
+  std::size_t degree_digits = DigitRun(text, pos);
+  if (degree_digits < 1 || degree_digits > kMostDegreeDigits) {
+    return std::nullopt;
+  }
+  std::uint32_t degrees = 0;
+  for (std::size_t i = pos; i < pos + degree_digits; ++i) {
+    degrees = degrees * 10 + DigitValue(text[i]);
+  }
+  pos += degree_digits;
+  if (pos == text.size() || text[pos] != '~') return std::nullopt;
+  std::size_t minutes_start = ++pos;
+  std::size_t minute_digits = DigitRun(text, pos);
+  if (minute_digits < 1 || minute_digits > 2) return std::nullopt;
+  pos += minute_digits;
+  if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
+    std::size_t decimals = DigitRun(text, pos + 1);
+    if (decimals == 0) return std::nullopt;
+    pos += 1 + decimals;
+  }
+  if (pos != text.size()) return std::nullopt;
+  return HandTypedDmm{degrees, text.substr(minutes_start),
+                      letter == kLowerSouth};
+}
+
+// The decimal degrees of DMM text typed by hand, worked out as for the
+// written form: the minutes read as a number (a "," as the point), then
+// minutes / 60 + degrees, negative for the south or west.
+double HandTypedValue(const HandTypedDmm& dmm) {
+  double minutes = 0.0;
+  std::size_t comma = dmm.minutes.find(',');
+  if (comma == std::string_view::npos) {
+    minutes = ParseNumber(dmm.minutes);
+  } else {
+    std::string with_point(dmm.minutes);
+    with_point[comma] = '.';
+    minutes = ParseNumber(with_point);
+  }
+  double value = minutes / 60.0 + static_cast<double>(dmm.degrees);
+  return dmm.negative ? -value : value;
+}
+
+// Latitude or longitude decimal degrees of DMM text. Text that begins with
+// the written form (the letter kNorth or kSouth, the blank of a latitude,
+// kDegreesCount digits, "~", "MM.mmm") and any text that is not typed by
+// hand as ReadHandTypedDmm reads it take the degrees from `degrees_pos`
+// and the minutes from 0-based 5 to 10, and are negative with kSouth
+// anywhere.
+template <char kNorth, char kSouth, std::size_t kDegreesCount>
+std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
+                            CoordinateText& room) {
   char* const end = std::end(room.text);
   std::optional<std::uint64_t> degree_digits =
       ReadFixedDigits<kDegreesCount, kDegreesCount>(dmm, degrees_pos);
   std::optional<std::uint64_t> minute_digits = ReadFixedDigits<6, 2>(dmm, 5);
+  // With both groups of digits in place, the text is at least eleven bytes
+  // long and only the letter, the blank and the "~" are left to test.
+  bool written = degree_digits && minute_digits && dmm[4] == '~' &&
+                 (dmm[0] == kNorth || dmm[0] == kSouth) &&
+                 (kDegreesCount == 3 || dmm[1] == ' ');
+  if (!written) {
+    if (std::optional<HandTypedDmm> hand =
+            ReadHandTypedDmm<kNorth, kSouth, kDegreesCount>(dmm)) {
+      return PutSixDecimals(HandTypedValue(*hand), room);
+    }
+  }
   if (degree_digits && minute_digits) {
     // The value in millionths is degrees x 1000000 plus the thousandths of
     // a minute x 50 / 3, rounded: its fraction is 0, 1/3 or 2/3, never a
@@ -525,9 +639,9 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
       // eleven.
       bool negative = false;
       if (dmm.size() == 11) {
-        for (std::size_t i = 0; i < 5; ++i) negative |= dmm[i] == negative_letter;
+        for (std::size_t i = 0; i < 5; ++i) negative |= dmm[i] == kSouth;
       } else {
-        negative = dmm.find(negative_letter) != std::string_view::npos;
+        negative = dmm.find(kSouth) != std::string_view::npos;
       }
       char* start = WriteMillionths(millionths, end);
       // The "-" is always written and kept only when negative: the sign
@@ -545,17 +659,8 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
                        ? FixedFormValue<6, 2>(*minute_digits)
                        : ParseNumber(Slice(dmm, 5, 6));
   double value = minutes / 60.0 + degrees;
-  if (dmm.find(negative_letter) != std::string_view::npos) value = -value;
-  // AppendFixed(value, 6), with the sign put in front of the short text
-  // rather than appended on its own.
-  char* start = WriteFixedShort(std::fabs(value), 6, end);
-  if (start == nullptr) {
-    room.spill.clear();
-    AppendFixed(value, 6, room.spill);
-    return room.spill;
-  }
-  if (std::signbit(value)) *--start = '-';
-  return std::string_view(start, end - start);
+  if (dmm.find(kSouth) != std::string_view::npos) value = -value;
+  return PutSixDecimals(value, room);
 }
 
 }  // namespace
@@ -660,11 +765,11 @@ std::string_view LonToDmm(std::string_view degrees, CoordinateText& room) {
 }
 
 std::string_view DmmToLat(std::string_view dmm, CoordinateText& room) {
-  return PutDegrees<2>(dmm, 2, 'S', room);
+  return PutDegrees<'N', 'S', 2>(dmm, 2, room);
 }
 
 std::string_view DmmToLon(std::string_view dmm, CoordinateText& room) {
-  return PutDegrees<3>(dmm, 1, 'W', room);
+  return PutDegrees<'E', 'W', 3>(dmm, 1, room);
 }
 
 std::string LatToDmm(std::string_view degrees) {

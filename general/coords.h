@@ -32,12 +32,22 @@ std::string LatToDmm(std::string_view degrees);
 // Decimal-degree text to longitude DMM text: "-3.699983" gives "W003~41.999".
 std::string LonToDmm(std::string_view degrees);
 
-// Latitude DMM text to decimal degrees with six decimals, read from fixed
-// positions (degrees 3-4, minutes 6-11); an "S" anywhere makes it negative.
+// Latitude DMM text to decimal degrees with six decimals, minutes / 60 +
+// degrees. Text that begins with the written form ("N 40~25.080...", "N"
+// or "S", a blank, two digits, "~", "MM.mmm") is read from fixed positions
+// (degrees 3-4, minutes 6-11), an "S" anywhere making it negative. Text
+// typed by hand, which once trimmed of bytes 0x00..0x20 is exactly "N",
+// "S", "n" or "s", any such bytes, one or two degree digits, "~", one or
+// two minute digits and optionally "." or "," and digits, is read as meant:
+// "s 5~25,08" gives "-5.418000". Any other text is read from the fixed
+// positions: "N 4" gives "4.000000".
 std::string DmmToLat(std::string_view dmm);
 
-// Longitude DMM text to decimal degrees with six decimals (degrees 2-4,
-// minutes 6-11); a "W" anywhere makes it negative.
+// Longitude DMM text to decimal degrees with six decimals, as DmmToLat:
+// the written form is "E" or "W", three digits, "~", "MM.mmm" (degrees
+// 2-4, minutes 6-11, a "W" anywhere negative); typed by hand, the letter
+// is "E", "W", "e" or "w" and the degrees one to three digits
+// (" W3~41.999 " gives "-3.699983").
 std::string DmmToLon(std::string_view dmm);
 
 // Room for the result of a coordinate conversion: the usual short text is

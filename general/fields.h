@@ -1,5 +1,6 @@
-// general/fields.h: delimited fields, trimming, record markers, kind marks
-// and name folding of Windows-1252 byte strings.
+// general/fields.h: the field rules shared by both files: delimited fields,
+// trimming, record markers, kind marks and name folding of Windows-1252
+// byte strings.
 #ifndef GENERAL_FIELDS_H_
 #define GENERAL_FIELDS_H_
 
@@ -182,25 +183,26 @@ enum RecordKindBit : unsigned {
   kSideFileBits = kFrqBit | kRwyBit,
 };
 
+// What every record marker begins with; the kind and a "|" follow it.
+inline constexpr std::string_view kMarkerPrefix = "ADD|";
+
+// Returns the kind bit of a record marker for the four bytes that follow
+// "ADD|" in it ("APT|", "VOR|", "NDB|", "INT|", "FRQ|", "RWY|"); 0 for any
+// other text.
+inline unsigned MarkerKindBit(std::string_view kind_and_bar) {
+  static constexpr CodeMap<3> kKindBits(
+      std::array{ByteCode("APT|"), ByteCode("VOR|"), ByteCode("NDB|"),
+                 ByteCode("INT|"), ByteCode("FRQ|"), ByteCode("RWY|")},
+      std::array<unsigned, 6>{kAptBit, kVorBit, kNdbBit, kIntBit, kFrqBit,
+                              kRwyBit});
+  if (kind_and_bar.size() != 4) return 0;
+  return kKindBits.Find(ByteCode(kind_and_bar));
+}
+
 // Returns the bits of every record marker ("ADD|APT|", "ADD|VOR|",
 // "ADD|NDB|", "ADD|INT|", "ADD|FRQ|", "ADD|RWY|") found anywhere in `line`,
 // compared byte for byte; 0 when there is none.
 unsigned RecordMarkers(std::string_view line);
-
-// A record line cut at "|", with what else converting it asks of the line,
-// all from one pass: the record markers, as RecordMarkers gives them, where
-// the first "//|" stands (npos when none does), and whether a "," stands
-// anywhere. The fields are those of the text in front of the first "//|",
-// less the blanks at that text's end: the trailer and its label are no
-// part of them. The markers and the comma are looked for in the whole line.
-struct RecordLineCut {
-  Fields fields;
-  unsigned markers = 0;
-  std::size_t trailer_mark = std::string_view::npos;
-  bool has_comma = false;
-};
-
-RecordLineCut CutRecordLine(std::string_view line);
 
 // Each is true when its record marker occurs anywhere in `line`.
 bool IsAptRecord(std::string_view line);
@@ -219,24 +221,23 @@ inline constexpr std::string_view kVorKindMark = "|V*|";
 inline constexpr std::string_view kNdbKindMark = "|N*|";
 inline constexpr std::string_view kIntKindMark = "|I*|";
 
+// Returns the kind bit of the letter of a kind mark ('A', 'V', 'N', 'I');
+// 0 for any other byte.
+inline unsigned KindMarkBit(char letter) {
+  static constexpr auto kMarkBits = [] {
+    std::array<unsigned char, 256> bits{};
+    bits['A'] = kAptBit;
+    bits['V'] = kVorBit;
+    bits['N'] = kNdbBit;
+    bits['I'] = kIntBit;
+    return bits;
+  }();
+  return kMarkBits[static_cast<unsigned char>(letter)];
+}
+
 // Returns the bits (kAptBit, kVorBit, kNdbBit, kIntBit) of every kind mark
 // that occurs anywhere in `description`; 0 when there is none.
 unsigned KindMarks(std::string_view description);
-
-// What converting a waypoint line asks of it, all from one pass that ends
-// with its description: comma fields 2, 3, 4 and 11, as FieldAt gives
-// them, the description cut at "|" up to its field 8, and its kind marks,
-// as KindMarks gives them.
-struct WaypointLineCut {
-  std::string_view name;
-  std::string_view latitude;
-  std::string_view longitude;
-  std::string_view description;
-  Fields description_fields;
-  unsigned kind_marks = 0;
-};
-
-WaypointLineCut CutWaypointLine(std::string_view line);
 
 // Each is true when its kind mark occurs anywhere in `description`.
 bool HasAptKindMark(std::string_view description);

@@ -31,6 +31,10 @@ inline bool IsOpen(FileHandle file) { return file.value != -1; }
 // on Windows.
 extern const int kHeldFileError;
 
+// True where "/?" asks a program for help, as on Windows; false where it
+// may be the name of a file.
+extern const bool kSlashOptions;
+
 // True when `name` can be opened for reading as OpenForReading opens it: a
 // file or a character device, not a folder or a pipe, that nobody holds
 // for writing. Opens and closes it at once; never fails.

@@ -23,6 +23,7 @@
 extern "C" const char __executable_start[];
 #endif
 
+const bool kSlashOptions = false;
 const int kHeldFileError = EBUSY;
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "general/channels.h"
 
+const bool kSlashOptions = true;
 const int kHeldFileError = ERROR_SHARING_VIOLATION;
 
 namespace {

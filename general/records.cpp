@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "general/bytesearch.h"
 #include "general/channels.h"
 #include "general/fields.h"
 
@@ -19,6 +20,57 @@ std::optional<Kind> KindNamed(std::string_view field) {
   const unsigned number = kKinds.Find(ByteCode(field));
   if (number == 0) return std::nullopt;
   return static_cast<Kind>(number - 1);
+}
+
+RecordLineCut CutRecordLine(std::string_view line) {
+  RecordLineCut cut;
+  Fields& f = cut.fields;
+  f.line_ = line;
+  f.starts_[0] = 0;
+  std::size_t count = 0;
+  const std::size_t size = line.size();
+  std::uint64_t commas = 0;
+  // The "D" and "/" masks of the word before, for the bytes in front of
+  // the first bars of a word.
+  std::uint64_t last_ds = 0;
+  std::uint64_t last_slashes = 0;
+  for (std::size_t w = 0; w * kWordSize < size; ++w) {
+    auto [bars, word_commas, ds, slashes] =
+        WordMasks<4>(line, w, {'|', ',', 'D', '/'});
+    commas |= word_commas;
+    // A marker is "ADD|", the kind and "|": only the bars with a "D" before
+    // them are looked at further. The mark of the trailer, "//|", is a bar
+    // with two "/" before it.
+    std::uint64_t d_before = ds << 1 | last_ds >> 63;
+    std::uint64_t slash_before = slashes << 1 | last_slashes >> 63;
+    std::uint64_t slash_two_before = slashes << 2 | last_slashes >> 62;
+    last_ds = ds;
+    last_slashes = slashes;
+    for (std::uint64_t bits = bars & d_before; bits != 0; bits &= bits - 1) {
+      std::size_t bar = w * kWordSize + LowestBit(bits);
+      if (bar >= 3 && bar + 5 <= size &&
+          line.substr(bar - 3, 4) == kMarkerPrefix) {
+        cut.markers |= MarkerKindBit(line.substr(bar + 1, 4));
+      }
+    }
+    std::uint64_t trailer = bars & slash_before & slash_two_before;
+    if (trailer != 0 && cut.trailer_mark == std::string_view::npos) {
+      cut.trailer_mark = w * kWordSize + LowestBit(trailer) - 2;
+    }
+    for (; bars != 0 && count < Fields::kMaxFields; bars &= bars - 1) {
+      f.starts_[++count] = w * kWordSize + LowestBit(bars) + 1;
+    }
+  }
+  // The last field ends with the line, as if a separator followed it.
+  if (count < Fields::kMaxFields) f.starts_[++count] = size + 1;
+  f.count_ = static_cast<int>(count);
+  cut.has_comma = commas != 0;
+  if (cut.trailer_mark != std::string_view::npos) {
+    std::size_t end = cut.trailer_mark;
+    while (end > 0 && IsBlank(line[end - 1])) --end;
+    f.CutAt(end);
+  }
+  return cut;
 }
 
 std::size_t RecordLineBound(const RecordValues& v) {

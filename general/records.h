@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "general/fields.h"
+
 // The program's one-line identification: first line of the usage screen
 // and, behind "// ", of every record file written.
 inline constexpr std::string_view kBanner =
@@ -66,6 +68,21 @@ std::size_t RecordLineBound(const RecordValues& values);
 // RecordLineBound(values) bytes, as AppendRecordLine appends it; returns
 // the byte after it.
 char* PutRecordLine(const RecordValues& values, char* to);
+
+// A record line cut at "|", with what else converting it asks of the line,
+// all from one pass: the record markers, as RecordMarkers gives them, where
+// the first "//|" stands (npos when none does), and whether a "," stands
+// anywhere. The fields are those of the text in front of the first "//|",
+// less the blanks at that text's end: the trailer and its label are no
+// part of them. The markers and the comma are looked for in the whole line.
+struct RecordLineCut {
+  Fields fields;
+  unsigned markers = 0;
+  std::size_t trailer_mark = std::string_view::npos;
+  bool has_comma = false;
+};
+
+RecordLineCut CutRecordLine(std::string_view line);
 
 // Returns the label of a record line: the text behind its first "//|",
 // trimmed, or `fallback` when the line has no "//|".

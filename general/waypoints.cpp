@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 
+#include "general/bytesearch.h"
 #include "general/channels.h"
 #include "general/fields.h"
 
@@ -225,6 +226,110 @@ void AppendWaypointLine(const WaypointParts& parts, std::string& out,
   out += kWaypointEndBefore;
   AppendText(parts.altitude, commas, out);
   out += kWaypointEndAfter;
+}
+
+WaypointLineCut CutWaypointLine(std::string_view line) {
+  constexpr std::size_t kFirstCommas = 4;  // the commas around fields 2 to 4
+  constexpr std::size_t kLastComma = 11;   // the comma after the description
+  constexpr std::size_t kDescriptionFields = 8;
+  WaypointLineCut cut;
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  auto commas_of = [line](std::size_t w) {
+    return WordMasks<1>(line, w, {','})[0];
+  };
+  // Where the first four commas stand, how many commas the line holds up
+  // to the eleventh, and where the description, between the tenth and the
+  // eleventh, starts and ends.
+  std::size_t first_commas[kFirstCommas];
+  std::size_t commas = 0;
+  std::size_t from = std::string_view::npos;
+  std::size_t to = size;
+  std::uint64_t word_commas = size > 0 ? commas_of(0) : 0;
+  // The usual line holds its first ten commas in its first word: these are
+  // taken in a row, without a loop whose end varies from line to line, and
+  // only the eleventh may lie further on. Any other line is cut from its
+  // start again, a comma at a time.
+  std::uint64_t rest = word_commas;
+  for (std::size_t k = 0; k < kFirstCommas; ++k) {
+    first_commas[k] = LowestBit(rest);
+    rest &= rest - 1;
+  }
+  for (std::size_t k = kFirstCommas; k < kLastComma - 2; ++k) {
+    rest &= rest - 1;
+  }
+  if (rest != 0) {
+    from = LowestBit(rest) + 1;
+    rest &= rest - 1;
+    commas = kLastComma - 1;
+    for (std::size_t w = 0;;) {
+      if (rest != 0) {
+        to = w * kWordSize + LowestBit(rest);
+        commas = kLastComma;
+        break;
+      }
+      if (++w * kWordSize >= size) break;
+      rest = commas_of(w);
+    }
+  } else {
+    for (std::size_t w = 0;;) {
+      for (; word_commas != 0 && commas < kLastComma;
+           word_commas &= word_commas - 1, ++commas) {
+        std::size_t at = w * kWordSize + LowestBit(word_commas);
+        if (commas < kFirstCommas) first_commas[commas] = at;
+        if (commas == kLastComma - 2) from = at + 1;
+        if (commas == kLastComma - 1) to = at;
+      }
+      if (commas == kLastComma || ++w * kWordSize >= size) break;
+      word_commas = commas_of(w);
+    }
+  }
+  // Field n runs from the comma before it to the comma after it, or the
+  // end of the line; past those it is empty.
+  auto field = [&](std::size_t n) -> std::string_view {
+    if (n > commas + 1) return {};
+    std::size_t start = first_commas[n - 2] + 1;
+    std::size_t end = n <= commas ? first_commas[n - 1] : size;
+    return line.substr(start, end - start);
+  };
+  cut.name = field(2);
+  cut.latitude = field(3);
+  cut.longitude = field(4);
+  if (from == std::string_view::npos) return cut;
+
+  // The words that hold the description: the bars of its first fields, and
+  // its marks, "|", a letter, "*" and "|", each found from its star, which
+  // is rare elsewhere.
+  Fields& d = cut.description_fields;
+  d.starts_[0] = 0;
+  std::size_t bars = 0;
+  for (std::size_t w = from / kWordSize; w * kWordSize < to; ++w) {
+    auto [word_bars, word_stars] = WordMasks<2>(line, w, {'|', '*'});
+    const std::size_t base = w * kWordSize;
+    std::uint64_t inside = ~std::uint64_t{0};
+    if (from > base) inside &= ~std::uint64_t{0} << (from - base);
+    if (to < base + kWordSize) inside &= (std::uint64_t{1} << (to - base)) - 1;
+    for (std::uint64_t bits = word_bars & inside;
+         bits != 0 && bars < kDescriptionFields; bits &= bits - 1) {
+      d.starts_[++bars] = base + LowestBit(bits) - from + 1;
+    }
+    for (std::uint64_t bits = word_stars & inside; bits != 0;
+         bits &= bits - 1) {
+      std::size_t star = base + LowestBit(bits);
+      if (star >= from + 2 && star + 1 < to && data[star + 1] == '|' &&
+          data[star - 2] == '|') {
+        cut.kind_marks |= KindMarkBit(data[star - 1]);
+      }
+    }
+  }
+  cut.description = line.substr(from, to - from);
+  d.line_ = cut.description;
+  // The last field ends with the description, when fewer than eight are
+  // cut: the start past it is put in either way, without a branch, and
+  // counted only then.
+  d.starts_[bars + 1] = to - from + 1;
+  d.count_ = static_cast<int>(bars + (bars < kDescriptionFields));
+  return cut;
 }
 
 DescriptionValues ReadDescription(Kind kind, std::string_view description) {

@@ -114,6 +114,21 @@ WaypointLineShape ShapeWaypointLine(const WaypointParts& parts);
 void PutWaypointLine(const WaypointParts& parts, const WaypointLineShape& shape,
                      char* to);
 
+// What converting a waypoint line asks of it, all from one pass that ends
+// with its description: comma fields 2, 3, 4 and 11, as FieldAt gives
+// them, the description cut at "|" up to its field 8, and its kind marks,
+// as KindMarks gives them.
+struct WaypointLineCut {
+  std::string_view name;
+  std::string_view latitude;
+  std::string_view longitude;
+  std::string_view description;
+  Fields description_fields;
+  unsigned kind_marks = 0;
+};
+
+WaypointLineCut CutWaypointLine(std::string_view line);
+
 // The values that a description holds by field (split at "|"): 1 label,
 // 3 PAIS, 4 NOMBRE1, 5 NOMBRE2, 6 ALT or FRECU, 7 field 10, 8 field 11.
 // Fields that the kind does not carry are empty. Views into the description.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -166,6 +167,8 @@ TEST(LatToDmmAndLonToDmm, SplitDegreesAndMinutes) {
   }
 }
 
+// The written form and any text that is not typed by hand as the next
+// test reads it: degrees and minutes from fixed positions.
 TEST(DmmToLatAndDmmToLon, ReadFixedPositions) {
   const struct {
     const char* in;
@@ -174,26 +177,168 @@ TEST(DmmToLatAndDmmToLon, ReadFixedPositions) {
   } kCases[] = {
       {"N 40~25.080", false, "40.418000"},
       {"S 40~25.080", false, "-40.418000"},
-      {"s 40~25.080", false, "40.418000"},    // only a capital S negates
       {"N 40~25.080S", false, "-40.418000"},  // an S anywhere negates
+      {"N 40~25.0805", false, "40.418000"},   // minutes from bytes 6-11 only
       {"N 89~60.000", false, "90.000000"},
       {"S 00~00.000", false, "-0.000000"},
       {"", false, "0.000000"},
-      {"N 5~25.080", false, "5.084667"},
-      {"N40~25.080", false, "0.084667"},
       {"N 40~28.300  //", false, "40.471667"},
       {"N 4", false, "4.000000"},
-      {"N 40~33.68 ", false, "40.561333"},  // a trailing blank is dropped
+      // Near the forms typed by hand, but none of them.
+      {"N 5~25.080x", false, "5.084667"},     // a byte after the minutes
+      {"X 5~25.080", false, "5.084667"},      // no hemisphere letter
+      {"N 5~25.", false, "5.083333"},         // a point without decimals
+      {"N 5~125.08", false, "5.418000"},      // three minute digits
+      {"N 123~25.080", false, "12.000000"},   // three latitude degree digits
+      {"N 5 ~25.080", false, "5.418000"},     // a blank before the "~"
+      {"\xA0s 5~25.080", false, "5.418000"},  // 0xA0 is no blank: not south
       {"W003~41.999", true, "-3.699983"},
       {"W002~60.000", true, "-3.000000"},
       {"W000~00.000", true, "-0.000000"},
       {"E179~59.999", true, "179.999983"},
       {"W003~33.680  //", true, "-3.561333"},
+      {"W3~33.68  //", true, "-3.011333"},  // the "//" stays in the text
       {"E12", true, "12.000000"},
+      {"N 40~25.080", true, "40.418000"},  // a latitude letter
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(c.longitude ? DmmToLon(c.in) : DmmToLat(c.in), c.want);
+  }
+}
+
+// Text that, trimmed of bytes 0x00..0x20, is a hemisphere letter in
+// either case, any such bytes, one or two degree digits for a latitude
+// (one to three for a longitude), "~", one or two minute digits and
+// optionally "." or "," and digits, is read as meant.
+TEST(DmmToLatAndDmmToLon, ReadTextTypedByHandAsMeant) {
+  const struct {
+    const char* in;
+    bool longitude;
+    const char* want;
+  } kCases[] = {
+      {"N40~28.300", false, "40.471667"},    // no blank after the letter
+      {"N 5~25.080", false, "5.418000"},     // one degree digit
+      {"s 40~25.080", false, "-40.418000"},  // a lower-case letter
+      {"N 40~28,300", false, "40.471667"},   // a decimal comma
+      {" N 40~25.080", false, "40.418000"},  // a leading blank
+      {"\tn \t 40~28.3\r\n", false, "40.471667"},
+      {"S 0~0", false, "-0.000000"},
+      {"N 89~60", false, "90.000000"},
+      {"s 9~5,5", false, "-9.091667"},
+      {"N 40~28.3000000000000000000000001", false, "40.471667"},
+      {" N 40~25.0805", false, "40.418008"},  // not written: every decimal
+      // The quotient, then the sum, each a double: 40.0000035 exactly, but
+      // its double lies below; a product by 1 / 60 lies below 3.0161095.
+      {"N 40~0.00021", false, "40.000003"},
+      {"W3~0.96657", true, "-3.016110"},
+      {" W3~41.999 ", true, "-3.699983"},
+      {"W3~33.650", true, "-3.560833"},
+      {"w 003~41,999", true, "-3.699983"},
+      {"e179~59.999", true, "179.999983"},
+      {"E 1~1", true, "1.016667"},
+      {"w999~99.999", true, "-1000.666650"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(c.longitude ? DmmToLon(c.in) : DmmToLat(c.in), c.want);
+  }
+}
+
+namespace {
+
+// Writes `number` as `width` digits, leading zeros included, at `to`.
+void PutDigits(unsigned number, int width, char* to) {
+  for (int i = width - 1; i >= 0; --i, number /= 10) {
+    to[i] = static_cast<char>('0' + number % 10);
+  }
+}
+
+// Checks that the written text of `degrees` and `thousandths` (of a
+// minute), south or west when `negative`, gives the same decimal degrees
+// when typed by hand: behind a blank, which leaves every other byte as it
+// is, and with a lower-case letter, the degrees and the minutes without
+// leading zeros and a decimal comma. Returns false after a failure.
+bool BothRulesAgree(bool longitude, unsigned degrees, unsigned thousandths,
+                    bool negative) {
+  char written[16];
+  std::size_t n = 0;
+  written[n++] = longitude ? (negative ? 'W' : 'E') : (negative ? 'S' : 'N');
+  if (!longitude) written[n++] = ' ';
+  int width = longitude ? 3 : 2;
+  PutDigits(degrees, width, written + n);
+  n += width;
+  written[n++] = '~';
+  PutDigits(thousandths / 1000, 2, written + n);
+  written[n + 2] = '.';
+  PutDigits(thousandths % 1000, 3, written + n + 3);
+  n += 6;
+  std::string_view written_text(written, n);
+
+  char typed[16];
+  std::size_t m = 0;
+  typed[m++] = static_cast<char>(written[0] | 0x20);
+  int degree_width = degrees >= 100 ? 3 : degrees >= 10 ? 2 : 1;
+  PutDigits(degrees, degree_width, typed + m);
+  m += degree_width;
+  typed[m++] = '~';
+  int minute_width = thousandths >= 10000 ? 2 : 1;
+  PutDigits(thousandths / 1000, minute_width, typed + m);
+  m += minute_width;
+  typed[m++] = ',';
+  PutDigits(thousandths % 1000, 3, typed + m);
+  m += 3;
+  std::string_view typed_text(typed, m);
+  char blanked[17] = " ";
+  std::memcpy(blanked + 1, written, n);
+  std::string_view blanked_text(blanked, n + 1);
+
+  auto read = [longitude](std::string_view text, CoordinateText& room) {
+    return longitude ? DmmToLon(text, room) : DmmToLat(text, room);
+  };
+  CoordinateText written_room, typed_room, blanked_room;
+  std::string_view want = read(written_text, written_room);
+  std::string_view by_hand = read(typed_text, typed_room);
+  std::string_view behind_blank = read(blanked_text, blanked_room);
+  if (by_hand == want && behind_blank == want) return true;
+  ADD_FAILURE() << written_text << " gives " << want << ", " << typed_text
+                << " gives " << by_hand << ", \"" << blanked_text << "\" gives "
+                << behind_blank;
+  return false;
+}
+
+}  // namespace
+
+// Written coordinates give the same decimal degrees, the integer way of
+// the written form included, when they are typed by hand: every minute
+// (00.000 to 99.999) of the degrees at the ends and a few between, and
+// every degree at a sample of minutes, north and south, east and west.
+TEST(DmmToLatAndDmmToLon, ReadTheWrittenFormAsTheHandTypedFormsAlike) {
+  const struct {
+    bool longitude;
+    unsigned degree_limit;
+    std::vector<unsigned> every_minute;
+  } kAxes[] = {
+      {false, 100, {0, 1, 40, 89, 99}},
+      {true, 1000, {0, 3, 100, 179, 999}},
+  };
+  for (const auto& axis : kAxes) {
+    for (unsigned degrees : axis.every_minute) {
+      for (unsigned thousandths = 0; thousandths < 100000; ++thousandths) {
+        bool negative = (degrees + thousandths) % 2 != 0;
+        ASSERT_TRUE(
+            BothRulesAgree(axis.longitude, degrees, thousandths, negative));
+      }
+    }
+    for (unsigned degrees = 0; degrees < axis.degree_limit; ++degrees) {
+      for (unsigned thousandths = degrees % 7; thousandths < 100000;
+           thousandths += 997) {
+        for (bool negative : {false, true}) {
+          ASSERT_TRUE(
+              BothRulesAgree(axis.longitude, degrees, thousandths, negative));
+        }
+      }
+    }
   }
 }
 

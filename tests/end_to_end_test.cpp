@@ -126,6 +126,64 @@ TEST_F(EndToEnd, ThePauseEndsAtTheEnterKey) {
   }
 }
 
+// A help option as the first argument: the usage screen without the
+// pause, or the banner, with status 0, and nothing read or written.
+TEST_F(EndToEnd, AnswersTheHelpOptions) {
+  const std::string pause = CrLf({"", "Pulsar <ENTER> para continuar"});
+  const std::string usage =
+      kUsageScreen.substr(0, kUsageScreen.size() - pause.size());
+  ASSERT_EQ(kUsageScreen.substr(usage.size()), pause);
+  Write("in.txt", CrLf({kMadridRecord}));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;
+  } kCases[] = {
+      {{"--help"}, usage},
+      {{"-h"}, usage},
+      {{"--help", "in.txt", "out.wpt"}, usage},
+      {{"", "-h", "in.txt", "out.wpt"}, usage},  // an empty one is dropped
+      {{"--version"}, CrLf({kBannerLine})},
+      {{"--version", "in.txt", "out.wpt"}, CrLf({kBannerLine})},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    // Standard input stays open: a pause would wait until the run is
+    // killed.
+    RunResult run = RunCorvaneWithPipedInput(dir_.path(), c.arguments, "", 20);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.exit_status, 0);
+  }
+  EXPECT_FALSE(Exists("out.wpt"));
+  EXPECT_FALSE(Exists("Resto.TXT"));
+}
+
+// Any other first argument is an input name, and only the first argument
+// can be an option. (What "/?" is depends on the system: see
+// system_posix_test.cpp and system_win32_test.cpp.)
+TEST_F(EndToEnd, TakesEveryOtherFirstArgumentAsTheInputName) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--HELP", "out.wpt"},
+                                             {"-?", "out.wpt"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RunResult run = Run(arguments);
+    EXPECT_EQ(run.output, kUsageScreen);  // no such input
+    EXPECT_EQ(run.exit_status, 2);
+  }
+  const std::string records = CrLf({kMadridRecord});
+  const std::string waypoints =
+      CrLf(Concat(kWaypointHeader, {kMadridWaypoint}));
+  Write("--help", records);
+  RunResult run = Run({"./--help", "out.wpt"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Read("out.wpt"), waypoints);
+  Write("in.txt", records);
+  run = Run({"in.txt", "--version"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Read("--version"), waypoints);
+}
+
 TEST_F(EndToEnd, ConvertsTheMadridRecordBothWays) {
   Write("in.txt", CrLf({"// aeropuertos", kMadridRecord}));
   RunResult there = Run({"in.txt", "out.wpt"});
@@ -141,6 +199,43 @@ TEST_F(EndToEnd, ConvertsTheMadridRecordBothWays) {
             CrLf(Concat(kRecordFileStart,
                         {"ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|"
                          "W003~33.650|1998"})));
+}
+
+// Coordinates typed by hand with the usual slips convert to the places
+// they mean, and come back in the written form.
+TEST_F(EndToEnd, ReadsHandTypedCoordinatesAsMeant) {
+  Write("in.txt",
+        CrLf({
+            "ADD|INT|AAAAA|ES|N40~28.300|W003~33.650",
+            "ADD|INT|BBBBB|ES|N 5~25.080| W3~41.999 ",
+            "ADD|INT|CCCCC|ES|s 40~25.080|e3~33,65",
+            "ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40~28,300|w 3~33.65|1998",
+            "ADD|INT|DDDDD|ES|N 40~28.3|W3~33.65  //|Cruce",
+        }));
+  RunResult run = Run({"in.txt", "out.wpt"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Read("out.wpt"),
+            CrLf(Concat(kWaypointHeader,
+                        {"-1,AAAAA,40.471667,-3.560833,,70,1,4,65535,8388736,"
+                         "AAAAA|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                         "-1,BBBBB,5.418000,-3.699983,,70,1,4,65535,8388736,"
+                         "BBBBB|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                         "-1,CCCCC,-40.418000,3.560833,,70,1,4,65535,8388736,"
+                         "CCCCC|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                         "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|"
+                         "ES|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,"
+                         ",,",
+                         "-1,DDDDD,40.471667,-3.560833,,70,1,4,65535,8388736,"
+                         "Cruce|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,"})));
+  EXPECT_EQ(Run({"out.wpt", "back.txt"}).exit_status, 0);
+  EXPECT_EQ(Read("back.txt"),
+            CrLf(Concat(kRecordFileStart,
+                        {"ADD|INT|AAAAA|ES|N 40~28.300|W003~33.650",
+                         "ADD|INT|BBBBB|ES|N 05~25.080|W003~41.999",
+                         "ADD|INT|CCCCC|ES|S 40~25.080|E003~33.650",
+                         "ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40~28.300|"
+                         "W003~33.650|1998",
+                         "ADD|INT|DDDDD|ES|N 40~28.300|W003~33.650  //|Cruce"})));
 }
 
 TEST_F(EndToEnd, CopiesFrqAndRwyLinesToTheSideFileInOrder) {

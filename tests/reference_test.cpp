@@ -232,14 +232,16 @@ TEST(ReferenceOutput, BothDirectionsKeepEveryByte) {
                  Checksum(ReadFile(dir.File("back.txt"))),
                  Checksum(ReadFile(dir.File("marked.txt")))};
 
-  // Recorded from the first version of the converter; the waypoints, and
-  // the records made from them, again once a lone LF ended a line and a
-  // record's trailer stayed out of its fields (the 23 waypoint lines that
-  // changed then were checked one by one: 21 labelled records and the two
-  // records whose LF had joined them to the next line).
-  EXPECT_EQ(got.waypoints, 17724780133836979765u);
+  // Recorded from the first version of the converter, but for the
+  // waypoints and the records made from them, which changed when a lone LF
+  // came to end a line, a record's trailer to stay out of its fields, and
+  // DMM text typed by hand to be read as meant. The lines that changed were
+  // checked one by one against the earlier versions: the labelled records,
+  // the two records that a LF had joined to the next line, and the
+  // coordinates of the lines with "N40~25.080", "N 4~5.5" or "W03~41.999".
+  EXPECT_EQ(got.waypoints, 17137894237477177404u);
   EXPECT_EQ(got.side_file, 11290041501450702137u);
-  EXPECT_EQ(got.records_back, 12280662418154783170u);
+  EXPECT_EQ(got.records_back, 16997947919734692094u);
   EXPECT_EQ(got.plain_marked, 12661605942144472632u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "general/channels.h"
 #include "general/fields.h"
+#include "general/records.h"
 #include "general/waypoints.h"
 #include "tests/test_util.h"
 
@@ -103,6 +105,71 @@ TEST(SplitCommandLine, FollowsTheSplittingRules) {
             (std::vector<std::string>{"C:\\Mis programas\\corvane.exex", "y"}));
   EXPECT_TRUE(SplitCommandLine("").empty());
   EXPECT_TRUE(SplitCommandLine(" \t ").empty());
+}
+
+TEST(HelpOptionNamed, NamesTheOptionsExactly) {
+  const struct {
+    const char* argument;
+    HelpOption without_slash;  // as the POSIX build passes it
+    HelpOption with_slash;     // as the Windows build passes it
+  } kCases[] = {
+      {"--help", HelpOption::kUsage, HelpOption::kUsage},
+      {"-h", HelpOption::kUsage, HelpOption::kUsage},
+      {"/?", HelpOption::kNone, HelpOption::kUsage},
+      {"--version", HelpOption::kVersion, HelpOption::kVersion},
+      // Names of files, however near an option.
+      {"--HELP", HelpOption::kNone, HelpOption::kNone},
+      {"-H", HelpOption::kNone, HelpOption::kNone},
+      {"-help", HelpOption::kNone, HelpOption::kNone},
+      {"--help ", HelpOption::kNone, HelpOption::kNone},
+      {"./--help", HelpOption::kNone, HelpOption::kNone},
+      {"--help=x", HelpOption::kNone, HelpOption::kNone},
+      {"/?x", HelpOption::kNone, HelpOption::kNone},
+      {"-?", HelpOption::kNone, HelpOption::kNone},
+      {"/h", HelpOption::kNone, HelpOption::kNone},
+      {"-v", HelpOption::kNone, HelpOption::kNone},
+      {"/version", HelpOption::kNone, HelpOption::kNone},
+      {"in.txt", HelpOption::kNone, HelpOption::kNone},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.argument);
+    EXPECT_EQ(HelpOptionNamed(c.argument, false), c.without_slash);
+    EXPECT_EQ(HelpOptionNamed(c.argument, true), c.with_slash);
+  }
+}
+
+// A help option as the first argument writes the usage screen as ShowUsage
+// does, without the pause, or the banner, and ends with status 0; "/?" is
+// one only when the caller says so.
+TEST(RunProgram, AnswersTheHelpOptions) {
+  const std::string pause = "\r\n" + std::string(kPausePrompt) + "\r\n";
+  std::string screen = CaptureStandardOutput([] { ShowUsage(); });
+  ASSERT_GT(screen.size(), pause.size());
+  ASSERT_EQ(screen.substr(screen.size() - pause.size()), pause);
+  const std::string usage = screen.substr(0, screen.size() - pause.size());
+  EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 16);
+  const std::string banner = std::string(kBanner) + "\r\n";
+  EXPECT_EQ(usage.substr(0, banner.size()), banner);
+
+  const struct {
+    std::vector<std::string_view> arguments;
+    bool slash_options;
+    const std::string& want;
+  } kCases[] = {
+      {{"--help"}, false, usage},
+      {{"-h", "in.txt", "out.wpt"}, false, usage},
+      {{"/?"}, true, usage},
+      {{"--version"}, false, banner},
+      {{"--version", "--help"}, true, banner},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    int status = -1;
+    EXPECT_EQ(CaptureStandardOutput(
+                  [&] { status = RunProgram(c.arguments, c.slash_options); }),
+              c.want);
+    EXPECT_EQ(status, kExitOk);
+  }
 }
 
 TEST(ModuleName, IsTheProgramFileWithoutItsFolder) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,4 +100,20 @@ TEST(PosixEndToEnd, EndsFailedFileOperationsWithTheReport) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(ReadFile(dir.File("in.txt")), records);
   }
+}
+
+// "/?" names a file here, not an option: a missing input, so the usage
+// screen with the pause; an existing one is converted.
+TEST(PosixEndToEnd, SlashQuestionMarkIsAnInputName) {
+  TempDir dir;
+  RunResult run = RunCorvane(dir.path(), {"/?"});
+  EXPECT_NE(run.output.find("\r\nPulsar <ENTER> para continuar\r\n"),
+            std::string::npos);
+  EXPECT_EQ(run.exit_status, 2);
+  std::filesystem::create_directory(dir.File("x"));
+  WriteFile(dir.File("x/?"), CrLf({"ADD|INT|NASOS|ESPANA|N 39~28.010|W000~29.110"}));
+  run = RunCorvane(dir.path(), {"x/?", "out.wpt"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(ReadFile(dir.File("out.wpt")).find("-1,NASOS,"), std::string::npos);
 }

@@ -166,6 +166,27 @@ TEST(WindowsConsole, NoStandardOutputSendsTheReportToStandardError) {
   EXPECT_EQ(run.exit_status, 1);
 }
 
+// "/?" asks for help, as with Windows' own programs: the usage screen
+// without the pause, status 0, nothing read or written.
+TEST(WindowsCommandLine, SlashQuestionMarkAsksForHelp) {
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kRecords);
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"/?"},
+                                             {"/?", "in.txt", "out.wpt"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    // Standard input stays open: a pause would wait until the run is killed.
+    ProcessResult run =
+        RunCorvaneWithPipedInput(dir.path(), arguments, "", 20);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output.find("Pulsar"), std::string::npos);
+    EXPECT_EQ(run.output.substr(0, 8), "corvane ");
+    EXPECT_NE(run.output.find("Velmara input.fil output.fil [A|V|N|I]\r\n"),
+              std::string::npos);
+  }
+  EXPECT_FALSE(FileExists(dir.File("out.wpt")));
+}
+
 TEST(WindowsModuleName, IsTheExeFileName) {
   EXPECT_EQ(ModuleName(""), "corvane_tests.exe");
   EXPECT_EQ(CorvaneModuleName(), "corvane.exe");

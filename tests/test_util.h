@@ -8,6 +8,7 @@
 #define TESTS_TEST_UTIL_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -126,6 +127,10 @@ std::string FindProgram(std::string_view name);
 // True when RunProcess can honour `user_id`: this process runs as root on
 // a POSIX system.
 bool CanDropRights();
+
+// Runs `run` in this process with standard output going to a file and
+// standard input at its end, and returns what it wrote there.
+std::string CaptureStandardOutput(const std::function<void()>& run);
 
 // The result of one run of the built program.
 using RunResult = ProcessResult;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -203,6 +204,26 @@ std::string FindProgram(std::string_view name) {
 }
 
 bool CanDropRights() { return geteuid() == 0; }
+
+std::string CaptureStandardOutput(const std::function<void()>& run) {
+  TempDir dir;
+  std::string path = dir.File("stdout");
+  std::fflush(stdout);
+  int saved_out = dup(STDOUT_FILENO);
+  int saved_in = dup(STDIN_FILENO);
+  int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int in = open(kNullDevice, O_RDONLY);
+  dup2(out, STDOUT_FILENO);
+  dup2(in, STDIN_FILENO);
+  close(out);
+  close(in);
+  run();
+  dup2(saved_out, STDOUT_FILENO);
+  dup2(saved_in, STDIN_FILENO);
+  close(saved_out);
+  close(saved_in);
+  return ReadFile(path);
+}
 
 long PeakMemoryKb(const std::string& folder,
                   const std::vector<std::string>& arguments) {

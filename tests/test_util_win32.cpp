@@ -207,6 +207,26 @@ std::string FindProgram(std::string_view name) {
 
 bool CanDropRights() { return false; }
 
+std::string CaptureStandardOutput(const std::function<void()>& run) {
+  TempDir dir;
+  std::string path = dir.File("stdout");
+  {
+    Handle out(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr));
+    Handle in(CreateFileA(kNullDevice, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    HANDLE saved_out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE saved_in = GetStdHandle(STD_INPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, out.get());
+    SetStdHandle(STD_INPUT_HANDLE, in.get());
+    run();
+    SetStdHandle(STD_OUTPUT_HANDLE, saved_out);
+    SetStdHandle(STD_INPUT_HANDLE, saved_in);
+  }
+  return ReadFile(path);
+}
+
 long PeakMemoryKb(const std::string&, const std::vector<std::string>&) {
   // No /usr/bin/time on Windows.
   return -1;

@@ -255,13 +255,17 @@ TEST(LargeFile, TenMillionEmptyLines) {
   ShowPeak(run);
 }
 
-TEST(LargeFile, OneCtrlZIsAnEmptyInput) {
+// An end-of-file mark alone, or among line ends, however long the run of
+// them, is an empty input; records behind a Ctrl-Z are read, every one.
+TEST(LargeFile, AnEndMarkAloneIsAnEmptyInput) {
+  std::string marks;
+  while (marks.size() < 3 * kMiB) marks += "\r\n\x1A\n\r";
   const struct {
     const char* what;
     std::string bytes;
   } kCases[] = {
       {"Ctrl-Z alone", "\x1A"},
-      {"records behind it", "\x1A" + kRecordBlock},
+      {"megabytes of end marks", marks},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -274,6 +278,20 @@ TEST(LargeFile, OneCtrlZIsAnEmptyInput) {
     EXPECT_FALSE(FileExists(dir.File("Resto.TXT")));
     EXPECT_EQ(ReadFile(dir.File("in.txt")), c.bytes);
   }
+
+  // The same records behind megabytes of end marks, and behind them again:
+  // the marks are ordinary bytes then, and no record is lost.
+  TempDir dir;
+  WriteFile(dir.File("plain.txt"), kRecordBlock);
+  WriteFile(dir.File("in.txt"), "\x1A" + marks + kRecordBlock + marks);
+  ASSERT_EQ(Convert(dir, {"plain.txt", "plain.wpt"}).exit_status, 0);
+  std::string side = ReadFile(dir.File("Resto.TXT"));
+  ProcessResult run = Convert(dir, {"in.txt", "out.wpt"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(ReadFile(dir.File("out.wpt")), ReadFile(dir.File("plain.wpt")));
+  EXPECT_EQ(ReadFile(dir.File("Resto.TXT")), side);
+  EXPECT_LT(run.peak_kib, kSmallPeakKib);
+  ShowPeak(run);
 }
 
 TEST(LargeFile, LinesOfNulBytesAreKept) {
