@@ -28,7 +28,7 @@ constexpr std::string_view kUsageLines[] = {
     "primera letra)",
     "",
     "Se necesita los nombres de los fichero de entrada y salida:",
-    "Velmara input.fil output.fil [A|V|N|I]",
+    "corvane input.fil output.fil [A|V|N|I]",
     "",
     "",
     "",

@@ -214,6 +214,15 @@ TEST_F(ChannelsTest, ReadingAClosedInputFailsWith104) {
   IoError error = CaughtError([] { ReadNextLine(); });
   EXPECT_EQ(error.code, kNotOpenForReading);
   EXPECT_FALSE(error.os_number);
+
+  // Closed by CloseChannels at the end of a pass, the input reads no more.
+  WriteFile(dir_.File("in.txt"), "a\r\nb\r\n");
+  OpenInput(dir_.File("in.txt"));
+  CreateOutput(dir_.File("out.txt"));
+  EXPECT_EQ(ReadNextLine().line, "a");
+  CloseChannels();
+  EXPECT_EQ(CaughtError([] { ReadNextLine(); }).code, kNotOpenForReading);
+  EXPECT_EQ(CaughtError([] { ReadNextBlock(); }).code, kNotOpenForReading);
 }
 
 TEST_F(ChannelsTest, InputExistsOnlyForReadableFiles) {

@@ -57,6 +57,11 @@ TEST(ParseNumber, SaturatesOutsideTheRangeOfADouble) {
   EXPECT_EQ(ParseNumber("0.0001e-400"), 0.0);
   EXPECT_EQ(ParseNumber(std::string(400, '9') + "e-10"),
             std::numeric_limits<double>::infinity());
+  // The written exponent and the place of the leading digit pull in
+  // opposite directions: the leading digit decides.
+  EXPECT_EQ(ParseNumber("0." + std::string(999, '0') + "1e400"), 0.0);
+  EXPECT_EQ(ParseNumber("1" + std::string(1000, '0') + "e-400"),
+            std::numeric_limits<double>::infinity());
 }
 
 TEST(WholePart, TruncatesTowardZeroKeepingTheSign) {

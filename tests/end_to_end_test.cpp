@@ -29,7 +29,7 @@ const std::string kUsageScreen = CrLf({
     "primera letra)",
     "",
     "Se necesita los nombres de los fichero de entrada y salida:",
-    "Velmara input.fil output.fil [A|V|N|I]",
+    "corvane input.fil output.fil [A|V|N|I]",
     "",
     "",
     "",

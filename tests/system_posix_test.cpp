@@ -89,12 +89,16 @@ TEST(PosixEndToEnd, EndsFailedFileOperationsWithTheReport) {
   } kCases[] = {
       {"soft.txt", "I/O error 16"},
       {"/dev/full", "I/O error 28"},
+      // A name without a folder part that cannot be made: a link into a
+      // folder that does not exist.
+      {"dangling.txt", "File not found"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.output);
     TempDir dir;
     WriteFile(dir.File("in.txt"), records);
     ASSERT_EQ(symlink("in.txt", dir.File("soft.txt").c_str()), 0);
+    ASSERT_EQ(symlink("no-folder/out.txt", dir.File("dangling.txt").c_str()), 0);
     RunResult run = RunCorvane(dir.path(), {"in.txt", c.output});
     EXPECT_EQ(MaskAddresses(run.output), MaskedReport(c.text));
     EXPECT_EQ(run.exit_status, 1);
