@@ -214,6 +214,31 @@ Case('a file above the size limit is refused before it is read', async (page) =>
   fs.rmSync(file);
 });
 
+Case('the program in the page ends a failed file operation with the report',
+     async (page) => {
+  // The page never names a file that cannot be made, so the module is run
+  // here as the page runs it, with an output in a folder that is not there.
+  const got = await page.evaluate(async () => {
+    const bytes = [];
+    const module = await CorvaneModule({
+      noInitialRun: true,
+      thisProgram: 'corvane',
+      preRun: [(m) => m.FS.init(() => null, (b) => bytes.push(b & 255), (b) => bytes.push(b & 255))],
+    });
+    module.FS.writeFile('/entrada', new TextEncoder().encode('ADD|INT|NASOS|ESPANA|N 39~28.010|W000~29.110\r\n'));
+    const status = module.callMain(['/entrada', '/no-hay/salida']);
+    return {status, report: new TextDecoder('windows-1252').decode(new Uint8Array(bytes))};
+  });
+  const folder = fs.mkdtempSync(path.join(work, 'nativo-'));
+  fs.writeFileSync(path.join(folder, 'entrada'), 'ADD|INT|NASOS|ESPANA|N 39~28.010|W000~29.110\r\n');
+  const want = spawnSync(env.NATIVE, ['entrada', 'no-hay/salida'], {cwd: folder});
+  fs.rmSync(folder, {recursive: true});
+  const masked = (text) => text.replace(/ at [0-9A-F]{8}\./, ' at ADDRESS.');
+  assert.equal(got.status, want.status);
+  assert.equal(masked(got.report), masked(want.stdout.toString('latin1')));
+  assert.match(got.report, /^Exception EInOutError in module corvane at [0-9A-F]{8}\.\nInvalid filename\.\r\n$/);
+});
+
 // Converts the generated file `name` in both directions, compares, and
 // prints the page's times beside the native program's.
 async function Timed(page, name, points) {
