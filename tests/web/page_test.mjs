@@ -214,7 +214,7 @@ Case('a file above the size limit is refused before it is read', async (page) =>
   fs.rmSync(file);
 });
 
-Case('the program in the page ends a failed file operation with the report',
+Case('a failed file operation ends with the same report as the native one, and nothing is offered',
      async (page) => {
   // The page never names a file that cannot be made, so the module is run
   // here as the page runs it, with an output in a folder that is not there.
@@ -237,6 +237,23 @@ Case('the program in the page ends a failed file operation with the report',
   assert.equal(got.status, want.status);
   assert.equal(masked(got.report), masked(want.stdout.toString('latin1')));
   assert.match(got.report, /^Exception EInOutError in module corvane at [0-9A-F]{8}\.\nInvalid filename\.\r\n$/);
+
+  // The page's own conversion, with the module made to name that output:
+  // the report is shown and nothing is offered.
+  await page.evaluate(() => {
+    const Original = window.CorvaneModule;
+    window.CorvaneModule = async (settings) => {
+      const module = await Original(settings);
+      const CallMain = module.callMain;
+      module.callMain = (args) => CallMain([args[0], '/no-hay/salida', ...args.slice(2)]);
+      return module;
+    };
+  });
+  const shown = await Convert(page, path.join(env.EXAMPLES, 'puntos.txt'));
+  assert.equal(masked(shown.console), masked(AsText(want.stdout)));
+  assert.match(shown.status, /La conversión ha fallado/);
+  assert.equal(shown.output, null);
+  assert.equal(shown.side, null);
 });
 
 // Converts the generated file `name` in both directions, compares, and
