@@ -17,7 +17,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kUnknown = ~std::size_t{0};
 
 struct InputChannel {
-  std::string name;
   FileHandle file;
   // A file on disk, whose reading position can be put back.
   bool regular = false;
@@ -46,7 +45,6 @@ struct InputChannel {
 };
 
 struct OutputChannel {
-  std::string name;
   FileHandle file;
   std::size_t used = 0;
   char buffer[kBufferSize];
@@ -95,7 +93,6 @@ void WriteBuffered(OutputChannel& channel, std::string_view text) {
 // Fails, before the file is changed, on a file that another channel or
 // another program holds open: by whatever name, links included.
 void CreateWriteChannel(OutputChannel& channel, std::string_view name) {
-  channel.name.assign(name);
   if (!IsUsableName(name)) RaiseIoError(kInvalidFilename);
   channel.file = CreateForWriting(name);
   channel.used = 0;
@@ -251,7 +248,6 @@ bool InputExists(std::string_view name) {
 
 void OpenInput(std::string_view name) {
   InputChannel& in = channels.input;
-  in.name.assign(name);
   if (!InputExists(name)) {
     WriteLine(Channel::kStdout, kMissingInputMessage);
     WriteLine(Channel::kStdout, name);

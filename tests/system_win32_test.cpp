@@ -181,7 +181,7 @@ TEST(WindowsCommandLine, SlashQuestionMarkAsksForHelp) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output.find("Pulsar"), std::string::npos);
     EXPECT_EQ(run.output.substr(0, 8), "corvane ");
-    EXPECT_NE(run.output.find("Velmara input.fil output.fil [A|V|N|I]\r\n"),
+    EXPECT_NE(run.output.find("corvane input.fil output.fil [A|V|N|I]\r\n"),
               std::string::npos);
   }
   EXPECT_FALSE(FileExists(dir.File("out.wpt")));

@@ -92,6 +92,9 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
   argv_texts.insert(argv_texts.end(), setup.command.begin(),
                     setup.command.end());
   if (argv_texts.empty()) throw std::runtime_error("no program to run");
+  if (!setup.command_line.empty()) {
+    throw std::runtime_error("a whole command line needs Windows");
+  }
   std::string program = argv_texts[0].find('/') == std::string::npos
                             ? FindProgram(argv_texts[0])
                             : argv_texts[0];
