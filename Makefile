@@ -5,7 +5,7 @@ JOBS ?= 2
 # Extra CMake settings, such as -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build example test test-sanitize test-large fuzz fuzz-ci bench package install clean windows test-windows package-windows
+.PHONY: all deps build example test test-sanitize test-large fuzz fuzz-ci bench package install clean windows test-windows package-windows web test-web
 
 all: build
 
@@ -83,6 +83,26 @@ test-windows:
 package-windows: windows
 	bash scripts/with-wine.sh $(WIN_BUILD) bash scripts/package-windows.sh $(WIN_BUILD)
 
+# The page (web/): the program compiled to WebAssembly with Emscripten in
+# $(WASM_BUILD), put together into one file, $(WEB)/index.html.
+WASM_BUILD ?= build-wasm
+WEB ?= build-web
+# Emscripten's own scripts need Debian's JavaScript modules (acorn) when
+# the machine's Node.js is not Debian's.
+EMCMAKE = NODE_PATH=/usr/share/nodejs emcmake
+web:
+	@bash scripts/install-deps.sh web
+	$(EMCMAKE) cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DCORVANE_PAGE_DIR=$(abspath $(WEB)) $(CMAKE_FLAGS) >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(WASM_BUILD) -j$(JOBS) --target corvane_page
+
+# The unit tests on WebAssembly under Node.js, then the page in headless
+# Chromium against the native program (tests/web/page_test.mjs).
+test-web: web build
+	NODE_PATH=/usr/share/nodejs cmake --build $(WASM_BUILD) -j$(JOBS)
+	cd $(WASM_BUILD) && ctest --output-on-failure -j$(JOBS)
+	bash tests/web/run.sh $(WEB) $(BUILD) $(WASM_BUILD)
+
 # Installs the program and its manual page from $(BUILD) under PREFIX; run
 # `make build` first (as yourself), then this (as root for /usr/local).
 PREFIX ?= /usr/local
@@ -90,4 +110,4 @@ install:
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(EXAMPLE_BUILD) build-fuzz build-bench build-package $(WIN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(EXAMPLE_BUILD) build-fuzz build-bench build-package $(WIN_BUILD) $(WASM_BUILD) $(WEB)

@@ -11,6 +11,8 @@
 #include <optional>
 #include <system_error>
 
+#include "general/float_text.h"
+
 namespace {
 
 // Added to every decimal-degree value before it is split, so that a value
@@ -97,8 +99,8 @@ long SaturatedExponent(std::string_view text) {
 [[gnu::noinline]] double LongNumberValue(std::string_view number,
                                          std::size_t mantissa_length) {
   double value = 0.0;
-  auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(),
-                                   value, std::chars_format::general);
+  auto [ptr, ec] =
+      DoubleFromChars(number.data(), number.data() + number.size(), value);
   if (ec == std::errc::result_out_of_range) {
     long exponent = number.size() > mantissa_length
                         ? SaturatedExponent(number.substr(mantissa_length + 1))
@@ -229,14 +231,14 @@ bool AppendFixedShort(double magnitude, int decimals, std::string& out) {
   std::size_t length = 0;
   int scale = 0;
   if (magnitude < 10.0) {
-    auto result = std::to_chars(text, text + sizeof text, magnitude,
+    auto result = DoubleToChars(text, text + sizeof text, magnitude,
                                 std::chars_format::fixed, 17);
     for (char* p = text; p != result.ptr; ++p) {
       if (*p != '.') digits[length++] = *p;
     }
     scale = 17;
   } else {
-    auto result = std::to_chars(text, text + sizeof text, magnitude,
+    auto result = DoubleToChars(text, text + sizeof text, magnitude,
                                 std::chars_format::scientific, 17);
     char* p = text;
     for (; *p != 'e'; ++p) {

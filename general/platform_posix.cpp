@@ -18,8 +18,10 @@
 
 #include "general/channels.h"
 
+#ifdef CORVANE_HAVE_EXECUTABLE_START
 // Start of the program image, provided by the linker.
 extern "C" const char __executable_start[];
+#endif
 
 const bool kSlashOptions = false;
 const int kHeldFileError = EBUSY;
@@ -286,7 +288,11 @@ std::string ProgramFileName(std::string_view argv0) {
 }
 
 std::uint32_t CodeOffset(const void* where) {
-  return static_cast<std::uint32_t>(
-      reinterpret_cast<std::uintptr_t>(where) -
-      reinterpret_cast<std::uintptr_t>(__executable_start));
+  auto address = reinterpret_cast<std::uintptr_t>(where);
+#ifdef CORVANE_HAVE_EXECUTABLE_START
+  address -= reinterpret_cast<std::uintptr_t>(__executable_start);
+#endif
+  // Without the linker's image start (WebAssembly, whose code lies outside
+  // memory), a code address is already an offset in the program's binary.
+  return static_cast<std::uint32_t>(address);
 }

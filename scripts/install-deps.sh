@@ -16,8 +16,12 @@ declare -A group_packages=(
   [bench]="cmake make g++ libbenchmark-dev hyperfine time"
   [package]="cmake make g++ libgtest-dev dpkg-dev file groff-base man-db"
   [windows]="cmake make g++-mingw-w64-x86-64-posix wine64 googletest zip unzip"
-  [web]="cmake make emscripten chromium nodejs npm"
+  [web]="cmake make g++ emscripten googletest chromium nodejs npm"
 )
+
+# Packages whose command another package may bring (some Node.js packages
+# carry npm, and conflict with Debian's): present when the command is.
+declare -A package_commands=([nodejs]=node [npm]=npm)
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(build test fuzz bench package)
@@ -31,6 +35,10 @@ done
 
 missing=()
 for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
+  if [ -n "${package_commands[$p]+x}" ] &&
+     command -v "${package_commands[$p]}" >/dev/null; then
+    continue
+  fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
     || missing+=("$p")
 done
