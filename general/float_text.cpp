@@ -64,6 +64,16 @@ std::to_chars_result DoubleToCharsByPrintf(char* first, char* last,
                                            int precision) {
   // As for printf, a negative precision stands for the default of 6.
   if (precision < 0) precision = 6;
+  // Not every C library writes the sign of a NaN: it is written here, as
+  // the C++ library writes it.
+  if (std::isnan(value)) {
+    std::string_view text = std::signbit(value) ? "-nan" : "nan";
+    if (static_cast<std::size_t>(last - first) < text.size()) {
+      return {last, std::errc::value_too_large};
+    }
+    std::memcpy(first, text.data(), text.size());
+    return {first + text.size(), std::errc{}};
+  }
   int length = Print(nullptr, 0, format, precision, value);
   if (length < 0 || length > last - first) {
     return {last, std::errc::value_too_large};
