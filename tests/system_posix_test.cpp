@@ -1,14 +1,17 @@
 // What only a POSIX system has: FIFOs, symbolic links, /dev/full, a limit
-// on open files, and the end-to-end runs that use them.
+// on open files, terminals, and the end-to-end runs that use them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "general/channels.h"
@@ -120,4 +123,44 @@ TEST(PosixEndToEnd, SlashQuestionMarkIsAnInputName) {
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_NE(ReadFile(dir.File("out.wpt")).find("-1,NASOS,"), std::string::npos);
+}
+
+// A Ctrl-Z read from a device, with its line end, and nothing yet behind
+// it: the channel reads on to decide it, and the text that comes later
+// makes it an ordinary byte. What it read on is then read from where it
+// was kept, since a device cannot be put back. A terminal in raw mode
+// passes the bytes as they are written to its other side.
+TEST_F(PosixChannelsTest, ACtrlZFromADeviceWaitsForWhatFollowsIt) {
+  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0) GTEST_SKIP() << "this system gives no pseudo-terminal";
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string device = ptsname(terminal);
+  // Kept open, so that the device stays in raw mode while the channel
+  // opens it.
+  int device_fd = open(device.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(device_fd, 0);
+  struct termios raw;
+  ASSERT_EQ(tcgetattr(device_fd, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(device_fd, TCSANOW, &raw), 0);
+
+  const std::string first = "a\x1A\r\n";
+  ASSERT_EQ(write(terminal, first.data(), first.size()),
+            static_cast<ssize_t>(first.size()));
+  // Written once the channel has read the first bytes and waits for more.
+  std::thread later([terminal] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string rest = "\x1A\nb\r\nc\r\n";
+    (void)!write(terminal, rest.data(), rest.size());
+  });
+  OpenInput(device);
+  EXPECT_EQ(ReadNextLine().line, "a\x1A");
+  EXPECT_EQ(ReadNextLine().line, "\x1A");
+  EXPECT_EQ(ReadNextLine().line, "b");
+  EXPECT_EQ(ReadNextLine().line, "c");
+  later.join();
+  CloseInput();
+  close(device_fd);
+  close(terminal);
 }
