@@ -118,11 +118,6 @@ std::size_t FindText(std::string_view text) {
   return std::string_view::npos;
 }
 
-// Reads up to `most` bytes of the input file into `to`; 0 at its end.
-std::size_t ReadInputBytes(InputChannel& in, char* to, std::size_t most) {
-  return ReadSome(in.file, to, most);
-}
-
 // True when nothing but end-mark bytes follows `buffer` in the input, read
 // on to its end. Otherwise records where the first other byte stands in
 // `text_until`. A regular file is read on and then put back where it was;
@@ -138,37 +133,27 @@ bool NothingButEndMarksFollow(InputChannel& in) {
   }
   at += kept.size();
   if (in.physical_end) return true;
-  if (in.regular) {
-    std::uint64_t back = ReadPosition(in.file);
-    char chunk[4096];
-    bool text_follows = false;
-    for (std::size_t n; (n = ReadInputBytes(in, chunk, sizeof chunk)) > 0;
-         at += n) {
-      std::size_t text = FindText(std::string_view(chunk, n));
-      if (text != std::string_view::npos) {
-        in.text_until = at + text;
-        text_follows = true;
-        break;
-      }
-    }
-    SetReadPosition(in.file, back);
-    return !text_follows;
-  }
+  const std::uint64_t back = in.regular ? ReadPosition(in.file) : 0;
+  bool text_follows = false;
   for (;;) {
     char chunk[4096];
-    std::size_t n = ReadInputBytes(in, chunk, sizeof chunk);
+    std::size_t n = ReadSome(in.file, chunk, sizeof chunk);
     if (n == 0) {
-      in.physical_end = true;
-      return true;
+      // A regular file is put back below; nothing is left of any other.
+      if (!in.regular) in.physical_end = true;
+      break;
     }
-    in.ahead.append(chunk, n);
+    if (!in.regular) in.ahead.append(chunk, n);
     std::size_t text = FindText(std::string_view(chunk, n));
     if (text != std::string_view::npos) {
       in.text_until = at + text;
-      return false;
+      text_follows = true;
+      break;
     }
     at += n;
   }
+  if (in.regular) SetReadPosition(in.file, back);
+  return !text_follows;
 }
 
 // The place in `buffer` where the input ends: the first Ctrl-Z that only
@@ -207,7 +192,7 @@ bool FillInput(InputChannel& in) {
     }
     in.size = n;
   } else if (!in.physical_end) {
-    in.size = ReadInputBytes(in, in.buffer, kBufferSize);
+    in.size = ReadSome(in.file, in.buffer, kBufferSize);
   }
   if (in.size == 0) {
     in.physical_end = true;
