@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "tests/plain_rules.h"
 #include "general/fields.h"
 #include "general/records.h"
 #include "general/waypoints.h"

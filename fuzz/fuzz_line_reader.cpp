@@ -12,6 +12,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_file.h"
+#include "tests/plain_rules.h"
 #include "general/channels.h"
 
 namespace {

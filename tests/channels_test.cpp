@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "general/platform.h"
+#include "tests/caught_error.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -29,18 +30,6 @@ Lines ReadAll(const std::string& path) {
   lines.emplace_back(std::string(again.line), again.at_end);
   CloseInput();
   return lines;
-}
-
-// Runs `action` and returns the IoError it throws; fails the test if none.
-template <typename Action>
-IoError CaughtError(Action action) {
-  try {
-    action();
-  } catch (const IoError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no IoError";
-  return {};
 }
 
 class ChannelsTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "general/fields.h"
 #include "general/records.h"
 #include "general/waypoints.h"
+#include "tests/plain_rules.h"
 
 namespace {
 
@@ -21,15 +22,6 @@ void ExpectSameFields(const Fields& got, const Fields& want) {
       EXPECT_EQ(got.at(n).data(), want.at(n).data()) << "field " << n;
     }
   }
-}
-
-// The text of a record line that holds its fields: in front of the first
-// "//|", less the blanks at its end.
-std::string_view RecordFieldText(std::string_view line) {
-  std::size_t end = line.find("//|");
-  if (end == std::string_view::npos) return line;
-  while (end > 0 && static_cast<unsigned char>(line[end - 1]) <= 0x20) --end;
-  return line.substr(0, end);
 }
 
 // Checks both cuts of `line` against the separate functions whose results

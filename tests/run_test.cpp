@@ -13,6 +13,7 @@
 #include "general/fields.h"
 #include "general/records.h"
 #include "general/waypoints.h"
+#include "tests/plain_rules.h"
 #include "tests/test_util.h"
 
 TEST(FatalReport, HasALoneLineFeedBetweenItsLines) {
@@ -376,19 +377,11 @@ TEST(ScanDirection, FindsAPairWhereverTheInputIsCutIntoBlocks) {
 
 namespace {
 
-// Where `bytes` end as an input: at the first Ctrl-Z behind the last byte
-// that is neither Ctrl-Z, CR nor LF, or at their end.
-std::size_t InputEnd(std::string_view bytes) {
-  std::size_t text_end = bytes.find_last_not_of("\x1A\r\n");
-  text_end = text_end == std::string_view::npos ? 0 : text_end + 1;
-  return std::min(bytes.size(), bytes.find('\x1A', text_end));
-}
-
 // The direction found by reading `bytes` the plain way, one line at a
 // time: a line ends at a CR, with the LF right after it if there is one,
 // or at a LF; the input ends as InputEnd says.
 Direction LineByLineDirection(std::string_view bytes) {
-  bytes = bytes.substr(0, InputEnd(bytes));
+  bytes = bytes.substr(0, InputEndOf(bytes));
   bool records = false;
   bool coordinates = false;
   std::string line;
@@ -475,7 +468,7 @@ TEST(ScanDirection, AgreesWithALineByLineReading) {
     bytes += kEndMarks[random() % std::size(kEndMarks)];
 
     Direction want = LineByLineDirection(bytes);
-    std::size_t input_end = InputEnd(bytes);
+    std::size_t input_end = InputEndOf(bytes);
     std::size_t first_end = std::min(input_end, bytes.find_first_of("\r\n"));
     std::string_view first_line = std::string_view(bytes).substr(0, first_end);
     if (IsConvertibleRecord(first_line) && !HasCoordinatePair(first_line) &&

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <termios.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,21 +15,10 @@
 #include <vector>
 
 #include "general/channels.h"
+#include "tests/caught_error.h"
 #include "tests/test_util.h"
 
 namespace {
-
-// Runs `action` and returns the IoError it throws; fails the test if none.
-template <typename Action>
-IoError CaughtError(Action action) {
-  try {
-    action();
-  } catch (const IoError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no IoError";
-  return {};
-}
 
 class PosixChannelsTest : public ::testing::Test {
  protected:
