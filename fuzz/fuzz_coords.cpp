@@ -182,10 +182,17 @@ std::optional<double> HandTypedValue(std::string_view text, bool longitude) {
 // typed by hand, from fixed places (degrees from byte 3 or 2, two or three
 // of them, the minutes from bytes 6 to 11) and negative with an "S" or "W"
 // anywhere; text typed by hand as HandTypedValue reads it.
+// Decimal degrees as the readers of DMM text write them: six decimals, and
+// a zero without a sign.
+std::string WrittenDegrees(double value) {
+  std::string degrees = FormatFixed(value, 6);
+  return degrees == "-0.000000" ? degrees.substr(1) : degrees;
+}
+
 std::string DegreesByDefinition(std::string_view text, bool longitude) {
   if (!BeginsWritten(text, longitude)) {
     if (std::optional<double> value = HandTypedValue(text, longitude)) {
-      return FormatFixed(*value, 6);
+      return WrittenDegrees(*value);
     }
   }
   auto slice = [text](std::size_t pos, std::size_t count) {
@@ -196,7 +203,7 @@ std::string DegreesByDefinition(std::string_view text, bool longitude) {
   if (text.find(longitude ? 'W' : 'S') != std::string_view::npos) {
     value = -value;
   }
-  return FormatFixed(value, 6);
+  return WrittenDegrees(value);
 }
 
 // Checks the conversions on any text: they give text of their shape, and
@@ -375,7 +382,7 @@ void CheckHandTyped(const std::uint8_t* b, std::size_t size) {
   // Text that begins with the written form keeps its fixed places: "N
   // 40~25.0801" reads 25.080 minutes.
   if (!BeginsWritten(text, longitude)) {
-    FUZZ_CHECK(got == FormatFixed(*value, 6));
+    FUZZ_CHECK(got == WrittenDegrees(*value));
   }
   if (decimals <= 3) {
     // The written text of the same degrees and minutes.

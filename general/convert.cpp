@@ -67,7 +67,12 @@ WaypointParts PartsOf(std::string_view line, const RecordLineCut& cut,
   if (parts.kind) {
     SetDescriptionParts(*parts.kind, f, line, cut.trailer_mark, parts);
   }
-  parts.altitude = parts.kind == Kind::kApt ? f.at(9) : kNoAltitude;
+  // Field 15 holds an airport's ALT when that is a number a map program
+  // reads as an altitude; the description keeps ALT as it is.
+  parts.altitude = kNoAltitude;
+  if (parts.kind == Kind::kApt) {
+    parts.altitude = PlainAltitude(f.at(9)).value_or(kNoAltitude);
+  }
   return parts;
 }
 
@@ -85,6 +90,18 @@ std::optional<Kind> MarkedKind(unsigned marks) {
   if (marks & kVorBit) return Kind::kVor;
   if (marks & kAptBit) return Kind::kApt;
   return std::nullopt;
+}
+
+// Field 15 of waypoint `line`, whose description (field 11) is
+// `description`; empty when the line ends before it.
+std::string_view AltitudeField(std::string_view line,
+                               std::string_view description) {
+  if (description.data() == nullptr) return {};
+  const std::size_t end =
+      static_cast<std::size_t>(description.data() - line.data()) +
+      description.size();
+  if (end >= line.size()) return {};
+  return FieldAt(line.substr(end + 1), ',', 4);
 }
 
 std::size_t IdentLength(Kind kind) {
@@ -204,9 +221,13 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   }
   if (!kind) return;
 
-  DescriptionValues d =
-      letter_marked ? ReadDescription(*kind, description)
-                    : ReadDescription(*kind, cut.description_fields);
+  DescriptionValues d = letter_marked ? ReadDescription(*kind, description)
+                                      : ReadDescription(*kind, cut);
+  // An airport without ALT in its description takes the waypoint's own
+  // altitude, field 15, when that states one.
+  if (*kind == Kind::kApt && d.measure.empty()) {
+    d.measure = PlainAltitude(AltitudeField(line, cut.description)).value_or("");
+  }
   // Which values are empty varies from line to line: the text is picked
   // with a mask rather than a branch.
   auto value = [](std::string_view text, std::string_view placeholder) {

@@ -764,12 +764,24 @@ std::string_view LonToDmm(std::string_view degrees, CoordinateText& room) {
   return PutDmm<'E', 'W', 0, 3>(degrees, room);
 }
 
+namespace {
+
+// A zero is written without a sign: "S 00~00.000" and "W000~00.000" give
+// "0.000000", as their north and east forms do, so that a waypoint file
+// reads the same after another trip through a record file.
+std::string_view WithoutSignOfZero(std::string_view degrees) {
+  constexpr std::string_view kNegativeZero = "-0.000000";
+  return degrees == kNegativeZero ? degrees.substr(1) : degrees;
+}
+
+}  // namespace
+
 std::string_view DmmToLat(std::string_view dmm, CoordinateText& room) {
-  return PutDegrees<'N', 'S', 2>(dmm, 2, room);
+  return WithoutSignOfZero(PutDegrees<'N', 'S', 2>(dmm, 2, room));
 }
 
 std::string_view DmmToLon(std::string_view dmm, CoordinateText& room) {
-  return PutDegrees<'E', 'W', 3>(dmm, 1, room);
+  return WithoutSignOfZero(PutDegrees<'E', 'W', 3>(dmm, 1, room));
 }
 
 std::string LatToDmm(std::string_view degrees) {

@@ -89,6 +89,8 @@ char* PutRecordLine(const RecordValues& v, char* p) {
                                          "ADD|INT"};
   std::memcpy(p, kMarkers[static_cast<int>(v.kind)], 7);
   p += 7;
+  // The marker holds no blank: nothing in front of it is looked at.
+  char* const marker_end = p;
   auto field = [&p](std::string_view value) {
     *p++ = '|';
     p = CopyText(value, p);
@@ -129,9 +131,14 @@ char* PutRecordLine(const RecordValues& v, char* p) {
       if (has_field11) field(v.field11);
     }
   }
-  if (v.label != written_default) {
+  // The label is written, and compared, without blanks at its ends, which
+  // a reader of the trailer would take off.
+  const std::string_view label = TrimBlanks(v.label);
+  if (label != TrimBlanks(written_default)) {
+    // Blanks in front of the trailer would be taken for the trailer's own.
+    while (p > marker_end && IsBlank(p[-1])) --p;
     p = CopyText(kTrailer, p);
-    p = CopyText(v.label, p);
+    p = CopyText(label, p);
   }
   return p;
 }

@@ -1,5 +1,6 @@
 #include "general/waypoints.h"
 
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -67,6 +68,8 @@ DescriptionShape ShapeDescription(Kind kind, std::string_view label,
   if (label.size() + marked > kMaxDescription) {
     label = label.substr(0, marked < kMaxDescription ? kMaxDescription - marked
                                                      : 0);
+    // A label cut short ends in no blank, which a reader would trim off.
+    while (!label.empty() && IsBlank(label.back())) label.remove_suffix(1);
   }
   return {label, label.size() + marked};
 }
@@ -94,6 +97,33 @@ char* PutDescription(Kind kind, const DescriptionShape& shape,
 }
 
 }  // namespace
+
+std::optional<std::string_view> PlainAltitude(std::string_view text) {
+  text = TrimBlanks(text);
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  const std::size_t integer_start = i;
+  while (i < text.size() && is_digit(text[i])) ++i;
+  std::string_view integer = text.substr(integer_start, i - integer_start);
+  if (integer.empty()) return std::nullopt;
+  std::string_view fraction;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t fraction_start = ++i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    fraction = text.substr(fraction_start, i - fraction_start);
+    if (fraction.empty()) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  // -777, however written ("-0777", "-777.00"), means no altitude.
+  while (integer.size() > 1 && integer[0] == '0') integer.remove_prefix(1);
+  if (negative && integer == "777" &&
+      fraction.find_first_not_of('0') == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return text;
+}
 
 void WriteWaypointHeader(std::string_view output_name) {
   CreateOutput(output_name);
@@ -318,7 +348,12 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
       std::size_t star = base + LowestBit(bits);
       if (star >= from + 2 && star + 1 < to && data[star + 1] == '|' &&
           data[star - 2] == '|') {
-        cut.kind_marks |= KindMarkBit(data[star - 1]);
+        if (unsigned bit = KindMarkBit(data[star - 1])) {
+          // Stars are taken in order: the first mark of a kind stays.
+          std::size_t& at = cut.kind_mark_at[std::countr_zero(bit)];
+          if (at == std::string_view::npos) at = star - 2 - from;
+          cut.kind_marks |= bit;
+        }
       }
     }
   }
@@ -333,7 +368,15 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
 }
 
 DescriptionValues ReadDescription(Kind kind, std::string_view description) {
-  return ReadDescription(kind, Fields(description, '|', 8));
+  const std::size_t mark = description.find(KindMark(kind));
+  if (mark == std::string_view::npos) {
+    Fields fields(description, '|', 8);
+    return ReadMarkedValues(kind, fields.at(1), fields, 3);
+  }
+  constexpr int kValueFields = 6;
+  Fields values(description.substr(mark + KindMark(kind).size()), '|',
+                kValueFields);
+  return ReadMarkedValues(kind, description.substr(0, mark), values, 1);
 }
 
 DescriptionValues ReadAptDescription(std::string_view description) {

@@ -28,6 +28,12 @@ inline constexpr std::string_view kWaypointHeader[] = {
 // Field 15 for a waypoint without altitude.
 inline constexpr std::string_view kNoAltitude = "-777";
 
+// The altitude that `text` states, as field 15 holds it: `text` without
+// blanks at its ends when that is a plain decimal number (an optional sign,
+// digits, optionally "." and digits) whose value is not -777, the file's
+// "no altitude"; nothing for any other text (a placeholder, a unit, words).
+std::optional<std::string_view> PlainAltitude(std::string_view text);
+
 // Stands for a "," inside a text field of a waypoint line.
 inline constexpr char kCommaStandIn = '\xD1';
 
@@ -125,13 +131,21 @@ struct WaypointLineCut {
   std::string_view description;
   Fields description_fields;
   unsigned kind_marks = 0;
+  // Where the first kind mark of each kind stands in the description, in
+  // the order of Kind; npos for a kind without a mark.
+  std::array<std::size_t, 4> kind_mark_at = {
+      std::string_view::npos, std::string_view::npos, std::string_view::npos,
+      std::string_view::npos};
 };
 
 WaypointLineCut CutWaypointLine(std::string_view line);
 
-// The values that a description holds by field (split at "|"): 1 label,
-// 3 PAIS, 4 NOMBRE1, 5 NOMBRE2, 6 ALT or FRECU, 7 field 10, 8 field 11.
-// Fields that the kind does not carry are empty. Views into the description.
+// The values of a description of one kind: the label is the text in front
+// of the kind's first mark, and the values are the fields (split at "|")
+// that follow the mark, in order: PAIS, NOMBRE1, NOMBRE2, ALT or FRECU,
+// field 10, field 11. A label that holds no "|" is description field 1,
+// and the values are fields 3 to 8. Fields that the kind does not carry
+// are empty. Views into the description.
 struct DescriptionValues {
   std::string_view label;
   std::string_view pais;
@@ -142,22 +156,38 @@ struct DescriptionValues {
   std::string_view field11;
 };
 
-// Reads the values of `kind` from `description`, unchanged.
+// Reads the values of `kind` from `description`, unchanged. A description
+// without the kind's mark is read by field: 1 label, 3 PAIS, 4 NOMBRE1,
+// 5 NOMBRE2, 6 ALT or FRECU, 7 field 10, 8 field 11.
 DescriptionValues ReadDescription(Kind kind, std::string_view description);
 
-// The same, from the description already cut at "|" into at least eight
-// fields. Inline: it runs for every line of a waypoint file.
-inline DescriptionValues ReadDescription(Kind kind, const Fields& fields) {
-  DescriptionValues values;
-  values.label = fields.at(1);
-  values.pais = fields.at(3);
-  if (kind == Kind::kInt) return values;
-  values.nombre1 = fields.at(4);
-  values.nombre2 = fields.at(5);
-  values.measure = fields.at(6);
-  values.field10 = fields.at(7);
-  if (kind != Kind::kNdb) values.field11 = fields.at(8);
-  return values;
+// Reads the values of `kind` from `values`, the fields behind the kind's
+// mark (PAIS first), with `label` in front of the mark.
+inline DescriptionValues ReadMarkedValues(Kind kind, std::string_view label,
+                                          const Fields& values, int first) {
+  DescriptionValues d;
+  d.label = label;
+  d.pais = values.at(first);
+  if (kind == Kind::kInt) return d;
+  d.nombre1 = values.at(first + 1);
+  d.nombre2 = values.at(first + 2);
+  d.measure = values.at(first + 3);
+  d.field10 = values.at(first + 4);
+  if (kind != Kind::kNdb) d.field11 = values.at(first + 5);
+  return d;
+}
+
+// The same, from a waypoint line cut by CutWaypointLine whose description
+// holds the mark of `kind`. Inline: it runs for every line of a waypoint
+// file, whose labels seldom hold a "|".
+inline DescriptionValues ReadDescription(Kind kind,
+                                         const WaypointLineCut& cut) {
+  const Fields& fields = cut.description_fields;
+  const std::size_t mark = cut.kind_mark_at[static_cast<int>(kind)];
+  if (mark == fields.at(1).size()) {
+    return ReadMarkedValues(kind, fields.at(1), fields, 3);
+  }
+  return ReadDescription(kind, cut.description);
 }
 
 DescriptionValues ReadAptDescription(std::string_view description);

@@ -54,9 +54,10 @@ TEST(RecordToWaypointLine, WritesEachKind) {
       {"ADD|VOR|ABC",
        "-1,ABC,0.000000,0.000000,,109,1,4,65535,8388608,|V*|||||||,0,0,0,-777,"
        "6,0,17,0,10.0,2,,,"},
+      // No ALT: field 15 says "no altitude".
       {"ADD|APT|",
-       "-1,,0.000000,0.000000,,0,1,4,0,65535,|A*|||||||,0,0,0,,6,0,17,0,10.0,2,"
-       ",,"},
+       "-1,,0.000000,0.000000,,0,1,4,0,65535,|A*|||||||,0,0,0,-777,6,0,17,0,"
+       "10.0,2,,,"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.record);
@@ -144,9 +145,7 @@ TEST(RecordToWaypointLine, WritesCommasInTextsAsTheStandIn) {
             "B|A*|ES|"
             "NORTE\xD1 SUR|X|1\xD1"
             "998|F\xD1"
-            "10||,0,0,0,"
-            "1\xD1"
-            "998,6,0,17,0,10.0,2,,,");
+            "10||,0,0,0,-777,6,0,17,0,10.0,2,,,");
   EXPECT_EQ(CommaFields(line), 24);
   EXPECT_TRUE(HasAptKindMark(FieldAt(line, ',', 11)));
 }
@@ -224,11 +223,11 @@ TEST(WaypointToRecordLine, RebuildsMarkedWaypoints) {
 }
 
 // Several marks: the last kind in the order A, V, N, I wins, and its ident
-// is cut from the full name.
+// is cut from the full name; everything in front of its mark is the label.
 TEST(WaypointToRecordLine, WritesTheLastMarksRecord) {
   EXPECT_EQ(
       WaypointToRecordLine("-1,ABCDEFG,1,2,,,,,,,L|A*|P|N1|N2|M|I*|", ' '),
-      "ADD|INT|ABCDE|P|N 01~00.000|E002~00.000  //|L");
+      "ADD|INT|ABCDE|*PAIS*|N 01~00.000|E002~00.000  //|L|A*|P|N1|N2|M");
   EXPECT_EQ(WaypointToRecordLine("-1,ABCDEFG,1,2,,,,,,,L|V*|P|A*|", ' '),
             "ADD|VOR|ABC|P|A*|*NOMBRE2*|N 01~00.000|E002~00.000|*FRECU*  //|L");
 }
@@ -252,10 +251,10 @@ TEST(WaypointToRecordLine, MarksPlainWaypointsWithTheKindLetter) {
       {"-1,GE,40.295833,-3.726667,,,,,,,GE", 'N',
        "ADD|NDB|GE|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~17.750|W003~43.600|*FRECU*"
        "  //|GE"},
-      // A "|" in the description splits it; the letter lands in PAIS.
+      // A "|" in the description stays in the label.
       {"-1,ABCD,1,2,,,,,,,A|B", 'A',
-       "ADD|APT|ABCD|A*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"
-       "  //|A"},
+       "ADD|APT|ABCD|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"
+       "  //|A|B"},
       // A waypoint with a mark of its own keeps its kind.
       {"-1,ABC,1,2,,,,,,,X|V*|ES|X|Y|1|||", 'A',
        "ADD|VOR|ABC|ES|X|Y|N 01~00.000|E002~00.000|1"},

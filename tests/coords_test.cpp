@@ -185,7 +185,7 @@ TEST(DmmToLatAndDmmToLon, ReadFixedPositions) {
       {"N 40~25.080S", false, "-40.418000"},  // an S anywhere negates
       {"N 40~25.0805", false, "40.418000"},   // minutes from bytes 6-11 only
       {"N 89~60.000", false, "90.000000"},
-      {"S 00~00.000", false, "-0.000000"},
+      {"S 00~00.000", false, "0.000000"},  // a zero has no sign
       {"", false, "0.000000"},
       {"N 40~28.300  //", false, "40.471667"},
       {"N 4", false, "4.000000"},
@@ -199,7 +199,7 @@ TEST(DmmToLatAndDmmToLon, ReadFixedPositions) {
       {"\xA0s 5~25.080", false, "5.418000"},  // 0xA0 is no blank: not south
       {"W003~41.999", true, "-3.699983"},
       {"W002~60.000", true, "-3.000000"},
-      {"W000~00.000", true, "-0.000000"},
+      {"W000~00.000", true, "0.000000"},
       {"E179~59.999", true, "179.999983"},
       {"W003~33.680  //", true, "-3.561333"},
       {"W3~33.68  //", true, "-3.011333"},  // the "//" stays in the text
@@ -228,7 +228,7 @@ TEST(DmmToLatAndDmmToLon, ReadTextTypedByHandAsMeant) {
       {"N 40~28,300", false, "40.471667"},   // a decimal comma
       {" N 40~25.080", false, "40.418000"},  // a leading blank
       {"\tn \t 40~28.3\r\n", false, "40.471667"},
-      {"S 0~0", false, "-0.000000"},
+      {"S 0~0", false, "0.000000"},
       {"N 89~60", false, "90.000000"},
       {"s 9~5,5", false, "-9.091667"},
       {"N 40~28.3000000000000000000000001", false, "40.471667"},
@@ -479,7 +479,8 @@ TEST(DmmToLatAndDmmToLon, FollowTheirDefinitionNearTheUsualForm) {
     double value = ParseNumber(slice(5, 6)) / 60.0 +
                    ParseNumber(slice(degrees_pos, degrees_count));
     if (dmm.find(letter) != std::string::npos) value = -value;
-    return FormatFixed(value, 6);
+    std::string degrees = FormatFixed(value, 6);
+    return degrees == "-0.000000" ? degrees.substr(1) : degrees;  // no "-0"
   };
   const std::string kBytes = "0159 .+-~xNSEW";
   for (const std::string base : {"N 40~25.080", "S 89~59.999", "E003~41.999",
@@ -513,10 +514,14 @@ TEST(DmmToLatAndDmmToLon, FindTheNegativeLetterAtEveryPosition) {
       south[at] = 'S';
       west[at] = 'W';
       near[at] = 'R';  // the byte before "S" is no "S"
-      EXPECT_EQ(DmmToLat(south)[0], '-') << at;
-      EXPECT_EQ(DmmToLon(west)[0], '-') << at;
       EXPECT_NE(DmmToLat(near)[0], '-') << at;
       EXPECT_NE(DmmToLon(near)[0], '-') << at;
+      // The letter negates every value but zero, which has no sign.
+      auto negated = [](const std::string& degrees) {
+        return degrees == "0.000000" ? degrees : "-" + degrees;
+      };
+      EXPECT_EQ(DmmToLat(south), negated(DmmToLat(near))) << at;
+      EXPECT_EQ(DmmToLon(west), negated(DmmToLon(near))) << at;
     }
   }
 }

@@ -239,10 +239,14 @@ TEST(ReferenceOutput, BothDirectionsKeepEveryByte) {
   // checked one by one against the earlier versions: the labelled records,
   // the two records that a LF had joined to the next line, and the
   // coordinates of the lines with "N40~25.080", "N 4~5.5" or "W03~41.999".
-  EXPECT_EQ(got.waypoints, 17137894237477177404u);
+  // They changed again when the round trips came to keep every value; each
+  // changed line was checked: 36 waypoints whose longitude "-0.000000" is
+  // now "0.000000", 100 airports whose ALT "*ALT*" now gives "-777" in
+  // field 15, and 44 marked records whose label lost its leading blank.
+  EXPECT_EQ(got.waypoints, 13526542115513856084u);
   EXPECT_EQ(got.side_file, 11290041501450702137u);
   EXPECT_EQ(got.records_back, 16997947919734692094u);
-  EXPECT_EQ(got.plain_marked, 12661605942144472632u);
+  EXPECT_EQ(got.plain_marked, 10036177869427964442u);
 }
 
 // The checksums above are only worth something while the outputs hold

@@ -192,8 +192,10 @@ TEST(RecordsToGpsbabel, RewrittenFileGivesTheSameRecords) {
   EXPECT_EQ(ReadFile(dir.File("from-babel.txt")), from_corvane);
 }
 
-// A point given to GPSBabel (GPX, UTF-8) and the records corvane must make
-// of GPSBabel's waypoint file with the kind letters A and I (Windows-1252).
+// A point given to GPSBabel (GPX, UTF-8, at 100 m but the last, which has
+// no elevation) and the records corvane must make of GPSBabel's waypoint
+// file with the kind letters A and I (Windows-1252): an airport takes the
+// altitude in feet that GPSBabel writes.
 struct PointCase {
   const char* gpx_name;
   const char* latitude;
@@ -205,31 +207,32 @@ struct PointCase {
 
 constexpr PointCase kPointCases[] = {
     {"Barajas", "40.471667", "-3.560833", "Madrid airport",
-     "ADD|APT|BARA|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~28.300|W003~33.650|*ALT*"
+     "ADD|APT|BARA|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~28.300|W003~33.650|328"
      "  //|Madrid airport",
      "ADD|INT|BARAJ|*PAIS*|N 40~28.300|W003~33.650  //|Madrid airport"},
     // No description: GPSBabel writes the name there.
     {"ñandú", "-34.8225", "-58.535", nullptr,
-     "ADD|APT|NAND|*PAIS*|*NOMBRE1*|*NOMBRE2*|S 34~49.350|W058~32.100|*ALT*"
+     "ADD|APT|NAND|*PAIS*|*NOMBRE1*|*NOMBRE2*|S 34~49.350|W058~32.100|328"
      "  //|\xF1"
      "and\xFA",
      "ADD|INT|NANDU|*PAIS*|S 34~49.350|W058~32.100  //|\xF1"
      "and\xFA"},
     // GPSBabel drops the comma of the description.
     {"Haneda Tokyo", "35.5525", "139.780833", "Tokyo, Japan",
-     "ADD|APT|HANE|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 35~33.150|E139~46.850|*ALT*"
+     "ADD|APT|HANE|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 35~33.150|E139~46.850|328"
      "  //|Tokyo Japan",
      "ADD|INT|HANED|*PAIS*|N 35~33.150|E139~46.850  //|Tokyo Japan"},
     // The cut ident is trimmed.
     {"Li  Sur", "-33.946167", "151.177167", "Sydney & <sur>",
-     "ADD|APT|LI|*PAIS*|*NOMBRE1*|*NOMBRE2*|S 33~56.770|E151~10.630|*ALT*"
+     "ADD|APT|LI|*PAIS*|*NOMBRE1*|*NOMBRE2*|S 33~56.770|E151~10.630|328"
      "  //|Sydney & <sur>",
      "ADD|INT|LI  S|*PAIS*|S 33~56.770|E151~10.630  //|Sydney & <sur>"},
     // An intersection whose description is its ident needs no trailer.
     {"TOBEK", "40.872167", "-3.410167", "TOBEK",
-     "ADD|APT|TOBE|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~52.330|W003~24.610|*ALT*"
+     "ADD|APT|TOBE|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~52.330|W003~24.610|328"
      "  //|TOBEK",
      "ADD|INT|TOBEK|*PAIS*|N 40~52.330|W003~24.610"},
+    // No elevation: GPSBabel writes -777, which is no altitude.
     {"x", "0.5", "-0.25", "Ecuador",
      "ADD|APT|X|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 00~30.000|W000~15.000|*ALT*"
      "  //|Ecuador",
@@ -259,7 +262,9 @@ std::string PointsGpx() {
       "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
   for (const PointCase& c : kPointCases) {
     gpx += std::string("<wpt lat=\"") + c.latitude + "\" lon=\"" + c.longitude +
-           "\"><ele>100</ele><name>" + EscapeXml(c.gpx_name) + "</name>";
+           "\">";
+    if (&c != &kPointCases[std::size(kPointCases) - 1]) gpx += "<ele>100</ele>";
+    gpx += "<name>" + EscapeXml(c.gpx_name) + "</name>";
     if (c.gpx_description) {
       gpx += "<desc>" + EscapeXml(c.gpx_description) + "</desc>";
     }
