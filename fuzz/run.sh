@@ -14,7 +14,7 @@ seconds="${1:-60}"
 shift || true
 build="${FUZZ_BUILD:-build-fuzz}"
 all_targets=(fuzz_line_reader fuzz_fields fuzz_coords fuzz_record_line
-             fuzz_waypoint_line fuzz_scan)
+             fuzz_waypoint_line fuzz_round_trip fuzz_scan)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 

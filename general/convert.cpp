@@ -104,6 +104,22 @@ std::string_view AltitudeField(std::string_view line,
   return FieldAt(line.substr(end + 1), ',', 4);
 }
 
+// The text in front of a record's trailer ends in no blank, or the next
+// reading would take the blanks off: the last value written (ALT or FRECU,
+// then field 10 and field 11, each only when not empty) loses the blanks
+// at its end now, and one of the two optional values left empty is not
+// written, so that the value in front of it is the last.
+void TrimBlanksBeforeTrailer(std::string_view& measure,
+                             std::string_view& field10,
+                             std::string_view& field11) {
+  auto trim_end = [](std::string_view& text) {
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return !text.empty();
+  };
+  if (trim_end(field11) || trim_end(field10)) return;
+  trim_end(measure);
+}
+
 std::size_t IdentLength(Kind kind) {
   switch (kind) {
     case Kind::kApt:
@@ -223,11 +239,6 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
 
   DescriptionValues d = letter_marked ? ReadDescription(*kind, description)
                                       : ReadDescription(*kind, cut);
-  // An airport without ALT in its description takes the waypoint's own
-  // altitude, field 15, when that states one.
-  if (*kind == Kind::kApt && d.measure.empty()) {
-    d.measure = PlainAltitude(AltitudeField(line, cut.description)).value_or("");
-  }
   // Which values are empty varies from line to line: the text is picked
   // with a mask rather than a branch.
   auto value = [](std::string_view text, std::string_view placeholder) {
@@ -255,11 +266,19 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   r.nombre2 = value(d.nombre2, kNombre2Placeholder);
   r.latitude = LatToDmm(cut.latitude, latitude_room);
   r.longitude = LonToDmm(cut.longitude, longitude_room);
+  r.label = d.label;
+  if (*kind != Kind::kInt && HasTrailer(r)) {
+    TrimBlanksBeforeTrailer(d.measure, d.field10, d.field11);
+  }
+  // An airport without ALT takes the waypoint's own altitude, field 15,
+  // when that states one.
+  if (*kind == Kind::kApt && d.measure.empty()) {
+    d.measure = PlainAltitude(AltitudeField(line, cut.description)).value_or("");
+  }
   r.measure = value(d.measure, *kind == Kind::kApt ? kAltPlaceholder
                                                    : kFrecuPlaceholder);
   r.field10 = d.field10;
   r.field11 = d.field11;
-  r.label = d.label;
   take(r);
 }
 

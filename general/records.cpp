@@ -73,6 +73,18 @@ RecordLineCut CutRecordLine(std::string_view line) {
   return cut;
 }
 
+bool HasTrailer(const RecordValues& v) {
+  const std::string_view label = TrimBlanks(v.label);
+  const std::string_view name =
+      TrimBlanks(v.kind == Kind::kInt ? v.ident : v.nombre1);
+  if (!v.fold_names) return label != name;
+  if (label.size() != name.size()) return true;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (label[i] != FoldByte(name[i])) return true;
+  }
+  return false;
+}
+
 std::size_t RecordLineBound(const RecordValues& v) {
   constexpr std::size_t kMarker = 7;  // "ADD|" and the kind
   constexpr std::size_t kValues = 9;  // each behind its "|"
@@ -99,15 +111,10 @@ char* PutRecordLine(const RecordValues& v, char* p) {
     *p++ = '|';
     p = v.fold_names ? PutFoldedName(value, p) : CopyText(value, p);
   };
-  // The label is compared with NOMBRE1 (INT: the ident) as written, folded
-  // when the names are.
-  std::string_view written_default(p + 1, v.ident.size());
   name(v.ident);
   if (is_int) {
     name(v.pais);
   } else {
-    written_default = std::string_view(p + 1 + v.pais.size() + 1,
-                                       v.nombre1.size());
     if (FollowsWithBar(v.pais, v.nombre1) &&
         FollowsWithBar(v.nombre1, v.nombre2)) {
       name(Span(v.pais, v.nombre2));
@@ -131,10 +138,10 @@ char* PutRecordLine(const RecordValues& v, char* p) {
       if (has_field11) field(v.field11);
     }
   }
-  // The label is written, and compared, without blanks at its ends, which
-  // a reader of the trailer would take off.
-  const std::string_view label = TrimBlanks(v.label);
-  if (label != TrimBlanks(written_default)) {
+  if (HasTrailer(v)) {
+    // The label is written without blanks at its ends, which a reader of
+    // the trailer would take off.
+    const std::string_view label = TrimBlanks(v.label);
     // Blanks in front of the trailer would be taken for the trailer's own.
     while (p > marker_end && IsBlank(p[-1])) --p;
     p = CopyText(kTrailer, p);

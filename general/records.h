@@ -55,9 +55,16 @@ struct RecordValues {
   std::string_view label;
 };
 
+// True when the record line of `values` carries a trailer: when its label
+// differs from NOMBRE1 (INT: from the ident), both without blanks at their
+// ends, NOMBRE1 or the ident folded when the names are.
+bool HasTrailer(const RecordValues& values);
+
 // Appends the record line of `values` to `out`: the kind's fields in
-// order, each optional field only when it is not empty, and the trailer
-// when the label differs from NOMBRE1 (INT: from the ident).
+// order, each optional field only when it is not empty, and, when
+// HasTrailer, the trailer with the label without blanks at its ends. The
+// text in front of a trailer ends in no blank: a reader could not tell the
+// last field's blanks from the trailer's.
 void AppendRecordLine(const RecordValues& values, std::string& out);
 
 // The most bytes that the record line of `values` can take: every value

@@ -77,12 +77,52 @@ TEST(AppendRecordLine, WritesTheTrailerWhenTheLabelDiffers) {
       {Kind::kInt, "NORTE",
        "ADD|INT|ABCD|ES|N 40~28.340|W003~33.680  //|NORTE"},
       {Kind::kInt, "", "ADD|INT|ABCD|ES|N 40~28.340|W003~33.680  //|"},
+      // The label is written and compared without blanks at its ends.
+      {Kind::kApt, " NORTE\t",
+       "ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|*ALT*"},
+      {Kind::kApt, "\x1A MI LUGAR ",
+       "ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|*ALT*  //|MI LUGAR"},
+      {Kind::kInt, " ABCD ", "ADD|INT|ABCD|ES|N 40~28.340|W003~33.680"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.want);
     RecordValues v = Apt();
     v.kind = c.kind;
     v.measure = "*ALT*";
+    v.label = c.label;
+    EXPECT_EQ(Compose(v), c.want);
+  }
+}
+
+// In front of a trailer the line ends in no blank: a reader could not tell
+// the last field's blanks from the trailer's own.
+TEST(AppendRecordLine, EndsTheFieldsWithoutBlanksBeforeATrailer) {
+  const struct {
+    const char* nombre1;
+    const char* field11;
+    const char* label;
+    const char* want;
+  } kCases[] = {
+      {"NORTE", "X2 ", "L",
+       "ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|*ALT*|X1|X2  //|L"},
+      {"NORTE", "X2\t \x1A", "L",
+       "ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|*ALT*|X1|X2  //|L"},
+      {"NORTE", "   ", "L",
+       "ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|*ALT*|X1|  //|L"},
+      // Without a trailer the blanks stay.
+      {"NORTE", "X2 ", "NORTE",
+       "ADD|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|*ALT*|X1|X2 "},
+      // NOMBRE1 with blanks at its ends is its own label.
+      {" NORTE ", "X2", "NORTE",
+       "ADD|APT|ABCD|ES| NORTE |SUR|N 40~28.340|W003~33.680|*ALT*|X1|X2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.want);
+    RecordValues v = Apt();
+    v.nombre1 = c.nombre1;
+    v.measure = "*ALT*";
+    v.field10 = "X1";
+    v.field11 = c.field11;
     v.label = c.label;
     EXPECT_EQ(Compose(v), c.want);
   }

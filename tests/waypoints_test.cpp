@@ -35,6 +35,18 @@ TEST(AppendDescription, ShortensOnlyTheLabel) {
     EXPECT_EQ(out.size(), c.want_length);
     EXPECT_EQ(out.substr(out.size() - 28), "|A*|ES|NORTE|SUR|1998|X1|X2|");
   }
+  // A label cut short ends in no blank (0x00..0x20), which a reader of the
+  // trailer would trim; a label that is not cut keeps its blanks.
+  for (const std::string& label : {std::string(71, 'L') + " \tX",
+                                   std::string(71, 'L') + "\x1A X"}) {
+    std::string out;
+    AppendDescription(Kind::kApt, label,
+                      {"ES", "NORTE", "SUR", "1998", "X1", "X2"}, out);
+    EXPECT_EQ(out, std::string(71, 'L') + "|A*|ES|NORTE|SUR|1998|X1|X2|");
+  }
+  std::string kept;
+  AppendDescription(Kind::kInt, "L \t", {"ES"}, kept);
+  EXPECT_EQ(kept, "L \t|I*|ES|");
   // A marked part longer than the bound is written whole, without label.
   std::string out;
   AppendDescription(Kind::kInt, "LABEL", {std::string(120, 'P')}, out);
@@ -97,6 +109,82 @@ TEST(ReadDescription, TakesTheKindsFields) {
   EXPECT_EQ(intersection.pais, "P");
   EXPECT_EQ(intersection.nombre1, "");
   EXPECT_EQ(intersection.measure, "");
+}
+
+// The label is all that stands in front of the kind's first mark, "|"
+// included; the values are the fields behind that mark.
+TEST(ReadDescription, TakesTheLabelInFrontOfTheKindsMark) {
+  const struct {
+    Kind kind;
+    const char* description;
+    const char* label;
+    const char* pais;
+    const char* nombre1;
+    const char* measure;
+    const char* field11;
+  } kCases[] = {
+      {Kind::kApt, "LBL|A*|P|N1|N2|M|F10|F11|", "LBL", "P", "N1", "M", "F11"},
+      {Kind::kApt, "Madrid|Barajas T4|A*|ESPANA|MADRID|BARAJAS|1998|||",
+       "Madrid|Barajas T4", "ESPANA", "MADRID", "1998", ""},
+      {Kind::kApt, "a|b|c|d|A*|||||||", "a|b|c|d", "", "", "", ""},
+      {Kind::kApt, "|A*|P|N1|N2|M|F10|F11|", "", "P", "N1", "M", "F11"},
+      {Kind::kApt, "||A*|P|N1|N2|M|F10|F11|", "|", "P", "N1", "M", "F11"},
+      // The first mark of the kind counts; other kinds' marks are text.
+      {Kind::kVor, "x|A*|y|V*|P|N1|N2|M|F10|F11|V*|", "x|A*|y", "P", "N1", "M",
+       "F11"},
+      {Kind::kInt, "L|A*|P|N1|I*|ES|", "L|A*|P|N1", "ES", "", "", ""},
+      {Kind::kNdb, "a|b|N*|P|N1|N2|M|F10|F11|", "a|b", "P", "N1", "M", ""},
+      // Without the kind's mark, by field number.
+      {Kind::kApt, "LBL|K*|P|N1|N2|M|F10|F11", "LBL", "P", "N1", "M", "F11"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.description);
+    DescriptionValues d = ReadDescription(c.kind, c.description);
+    EXPECT_EQ(d.label, c.label);
+    EXPECT_EQ(d.pais, c.pais);
+    EXPECT_EQ(d.nombre1, c.nombre1);
+    EXPECT_EQ(d.measure, c.measure);
+    EXPECT_EQ(d.field11, c.field11);
+    // A waypoint line cut in one pass reads the same.
+    std::string line = std::string("-1,N,1,2,,0,1,4,0,65535,") +
+                       c.description + ",0,0,0,-777,6,0,17,0,10.0,2,,,";
+    WaypointLineCut cut = CutWaypointLine(line);
+    if (cut.kind_marks & (1u << static_cast<int>(c.kind))) {
+      DescriptionValues from_cut = ReadDescription(c.kind, cut);
+      EXPECT_EQ(from_cut.label, c.label);
+      EXPECT_EQ(from_cut.pais, c.pais);
+      EXPECT_EQ(from_cut.nombre1, c.nombre1);
+      EXPECT_EQ(from_cut.measure, c.measure);
+      EXPECT_EQ(from_cut.field11, c.field11);
+    }
+  }
+}
+
+// Field 15 carries a plain decimal number; -777 is the file's "no
+// altitude", and anything else is no altitude either.
+TEST(PlainAltitude, TakesOnlyAPlainNumber) {
+  const struct {
+    const char* text;
+    const char* want;  // nullptr: no altitude
+  } kCases[] = {
+      {"1998", "1998"},     {" 1998 ", "1998"},  {"-12.5", "-12.5"},
+      {"+30", "+30"},       {"0", "0"},          {"\t328\x1A", "328"},
+      {"-777", nullptr},    {"-777.0", nullptr}, {"-0777", nullptr},
+      {"777", "777"},       {"-777.5", "-777.5"}, {"*ALT*", nullptr},
+      {"1998 ft", nullptr}, {"1,998", nullptr},  {"1998.", nullptr},
+      {".5", nullptr},      {"", nullptr},       {"-", nullptr},
+      {"1e3", nullptr},     {"1 998", nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    std::optional<std::string_view> got = PlainAltitude(c.text);
+    if (c.want == nullptr) {
+      EXPECT_FALSE(got.has_value()) << *got;
+    } else {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, c.want);
+    }
+  }
 }
 
 TEST(LeadingMagnitude, ReadsTheLeadingInteger) {
