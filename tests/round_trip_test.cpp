@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "general/convert.h"
+#include "general/records.h"
 #include "tests/round_trips.h"
 #include "tests/test_util.h"
 
@@ -169,4 +170,46 @@ TEST(RoundTrip, WholeFilesSettle) {
     EXPECT_EQ(outputs[6], outputs[4]);
     EXPECT_GT(outputs[6].size(), 20000u);
   }
+}
+
+// The program, on files: a record with "|" in its label comes back whole,
+// and a plain waypoint file's labels and altitudes reach the records.
+TEST(RoundTrip, TheProgramKeepsLabelsAndAltitudes) {
+  TempDir dir;
+  const std::string kRecord =
+      "ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998  //|"
+      "Madrid|Barajas T4";
+  const std::string kRecords = CrLf({"// puntos", kRecord});
+  WriteFile(dir.File("puntos.txt"), kRecords);
+  ASSERT_EQ(RunCorvane(dir.path(), {"puntos.txt", "puntos.wpt"}).exit_status,
+            0);
+  ASSERT_EQ(RunCorvane(dir.path(), {"puntos.wpt", "vuelta.txt"}).exit_status,
+            0);
+  EXPECT_EQ(ReadFile(dir.File("vuelta.txt")),
+            CrLf({"// " + std::string(kBanner), "", kRecord}));
+
+  WriteFile(dir.File("gps.wpt"),
+            CrLf({"OziExplorer Waypoint File Version 1.1", "WGS 84",
+                  "Reserved 2", "garmin",
+                  "1,Barajas,40.471667,-3.560833,,0,1,3,0,65535,Madrid "
+                  "airport,0,0,0,1998,6,0,17",
+                  "2,Getafe,40.295833,-3.726667,,0,1,3,0,65535,a|b|c|d,0,0,0,"
+                  "-777,6,0,17"}));
+  ASSERT_EQ(RunCorvane(dir.path(), {"gps.wpt", "gps.txt", "A"}).exit_status, 0);
+  EXPECT_EQ(ReadFile(dir.File("gps.txt")),
+            CrLf({"// " + std::string(kBanner), "",
+                  "ADD|APT|BARA|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~28.300|"
+                  "W003~33.650|1998  //|Madrid airport",
+                  "ADD|APT|GETA|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~17.750|"
+                  "W003~43.600|*ALT*  //|a|b|c|d"}));
+  ASSERT_EQ(RunCorvane(dir.path(), {"gps.txt", "gps2.wpt"}).exit_status, 0);
+  const std::string waypoints = ReadFile(dir.File("gps2.wpt"));
+  EXPECT_NE(waypoints.find(",Madrid airport|A*|*PAIS*|*NOMBRE1*|*NOMBRE2*|"
+                           "1998|||,0,0,0,1998,"),
+            std::string::npos)
+      << waypoints;
+  EXPECT_NE(waypoints.find(",a|b|c|d|A*|*PAIS*|*NOMBRE1*|*NOMBRE2*|*ALT*|||,"
+                           "0,0,0,-777,"),
+            std::string::npos)
+      << waypoints;
 }
