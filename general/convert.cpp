@@ -104,6 +104,10 @@ std::string_view AltitudeField(std::string_view line,
   return FieldAt(line.substr(end + 1), ',', 4);
 }
 
+bool EndsInBlank(std::string_view text) {
+  return !text.empty() && IsBlank(text.back());
+}
+
 // The text in front of a record's trailer ends in no blank, or the next
 // reading would take the blanks off: the last value written (ALT or FRECU,
 // then field 10 and field 11, each only when not empty) loses the blanks
@@ -267,7 +271,10 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   r.latitude = LatToDmm(cut.latitude, latitude_room);
   r.longitude = LonToDmm(cut.longitude, longitude_room);
   r.label = d.label;
-  if (*kind != Kind::kInt && HasTrailer(r)) {
+  if (*kind != Kind::kInt &&
+      (EndsInBlank(d.measure) || EndsInBlank(d.field10) ||
+       EndsInBlank(d.field11)) &&
+      HasTrailer(r)) {
     TrimBlanksBeforeTrailer(d.measure, d.field10, d.field11);
   }
   // An airport without ALT takes the waypoint's own altitude, field 15,

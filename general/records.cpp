@@ -111,10 +111,16 @@ char* PutRecordLine(const RecordValues& v, char* p) {
     *p++ = '|';
     p = v.fold_names ? PutFoldedName(value, p) : CopyText(value, p);
   };
+  // The label is compared with NOMBRE1 (INT: the ident) as written, folded
+  // when the names are: the same answer as HasTrailer, without folding
+  // twice.
+  std::string_view written_name(p + 1, v.ident.size());
   name(v.ident);
   if (is_int) {
     name(v.pais);
   } else {
+    written_name =
+        std::string_view(p + 1 + v.pais.size() + 1, v.nombre1.size());
     if (FollowsWithBar(v.pais, v.nombre1) &&
         FollowsWithBar(v.nombre1, v.nombre2)) {
       name(Span(v.pais, v.nombre2));
@@ -138,15 +144,15 @@ char* PutRecordLine(const RecordValues& v, char* p) {
       if (has_field11) field(v.field11);
     }
   }
-  if (HasTrailer(v)) {
-    // The label is written without blanks at its ends, which a reader of
-    // the trailer would take off.
-    const std::string_view label = TrimBlanks(v.label);
-    // Blanks in front of the trailer would be taken for the trailer's own.
-    while (p > marker_end && IsBlank(p[-1])) --p;
-    p = CopyText(kTrailer, p);
-    p = CopyText(label, p);
-  }
+  // The label is written without blanks at its ends, which a reader of the
+  // trailer would take off. Most labels are the name as it stands.
+  if (v.label == written_name) return p;
+  const std::string_view label = TrimBlanks(v.label);
+  if (label == TrimBlanks(written_name)) return p;
+  // Blanks in front of the trailer would be taken for the trailer's own.
+  while (p > marker_end && IsBlank(p[-1])) --p;
+  p = CopyText(kTrailer, p);
+  p = CopyText(label, p);
   return p;
 }
 

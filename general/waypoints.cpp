@@ -61,15 +61,22 @@ struct DescriptionShape {
   std::size_t length;
 };
 
+// The first `room` bytes of `label`, less the blanks at their end, which a
+// reader of the label would trim off. Kept out of line: few labels are cut.
+[[gnu::noinline]] std::string_view CutLabel(std::string_view label,
+                                            std::size_t room) {
+  label = label.substr(0, room);
+  while (!label.empty() && IsBlank(label.back())) label.remove_suffix(1);
+  return label;
+}
+
 DescriptionShape ShapeDescription(Kind kind, std::string_view label,
                                   std::span<const std::string_view> values) {
   std::size_t marked = KindMark(kind).size();
   for (std::string_view value : values) marked += value.size() + 1;
   if (label.size() + marked > kMaxDescription) {
-    label = label.substr(0, marked < kMaxDescription ? kMaxDescription - marked
+    label = CutLabel(label, marked < kMaxDescription ? kMaxDescription - marked
                                                      : 0);
-    // A label cut short ends in no blank, which a reader would trim off.
-    while (!label.empty() && IsBlank(label.back())) label.remove_suffix(1);
   }
   return {label, label.size() + marked};
 }
