@@ -78,10 +78,13 @@ test-windows:
 	cmake --build $(WIN_BUILD) -j$(JOBS)
 	bash scripts/with-wine.sh $(WIN_BUILD) ctest --test-dir $(WIN_BUILD) --output-on-failure -j$(JOBS)
 
-# The Windows download, $(WIN_BUILD)/corvane-<version>-win64.zip, checked
-# by unpacking it and converting the example with it under Wine.
-package-windows: windows
-	bash scripts/with-wine.sh $(WIN_BUILD) bash scripts/package-windows.sh $(WIN_BUILD)
+# The Windows download, $(WIN_PACKAGE_BUILD)/corvane-<version>-win64.zip:
+# the program alone, built in a folder of its own, checked by unpacking the
+# zip and converting the example with it under Wine (scripts/package-windows.sh).
+WIN_PACKAGE_BUILD ?= build-windows-package
+package-windows:
+	@bash scripts/install-deps.sh build windows
+	bash scripts/package-windows.sh $(WIN_PACKAGE_BUILD)
 
 # The page (web/): the program compiled to WebAssembly with Emscripten in
 # $(WASM_BUILD), put together into one file, $(WEB)/index.html.
@@ -110,4 +113,4 @@ install:
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(EXAMPLE_BUILD) build-fuzz build-bench build-package $(WIN_BUILD) $(WASM_BUILD) $(WEB)
+	rm -rf $(BUILD) $(SAN_BUILD) $(EXAMPLE_BUILD) build-fuzz build-bench build-package $(WIN_BUILD) $(WIN_PACKAGE_BUILD) $(WASM_BUILD) $(WEB)
