@@ -128,9 +128,9 @@ TEST_F(EndToEnd, ThePauseEndsAtTheEnterKey) {
       {"\r", ""},
       {"\r\n", ""},
       {"abc\n", ""},
-      {"\x1A", ""},
+      {"\x1A", ""},  // a pipe cannot give a byte back
       {"abc\r\nrest", "rest"},
-      {"\r\n\r\n", "\r\n"},
+      {"\r\n\r\n", "\r\n"},  // the second Enter is not taken
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.input));

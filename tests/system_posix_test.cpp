@@ -122,9 +122,9 @@ TEST(PosixEndToEnd, SlashQuestionMarkIsAnInputName) {
 // is the last byte of one. A terminal in raw mode passes the bytes as they
 // are written to its other side.
 TEST_F(PosixChannelsTest, ACtrlZFromADeviceWaitsForWhatFollowsIt) {
-  // The Ctrl-Z read alone, then LFs past a buffer, then text around a
-  // Ctrl-Z that the kept bytes' second buffer ends with.
-  const std::size_t kLfs = 2 * kChannelBufferSize - 2;
+  // The Ctrl-Z read alone, then LFs, then text around a Ctrl-Z: the bytes
+  // kept pass one buffer, which ends with that Ctrl-Z.
+  const std::size_t kLfs = kChannelBufferSize - 2;
   std::vector<std::string> long_run(kLfs + 1);
   long_run.front() = "\x1A";
   long_run.back() = "X\x1AY";
@@ -136,7 +136,9 @@ TEST_F(PosixChannelsTest, ACtrlZFromADeviceWaitsForWhatFollowsIt) {
     std::vector<std::string> later;
     std::vector<std::string> lines;
   } kCases[] = {
-      {"a Ctrl-Z with its line end", "a\x1A\r\n", {"\x1A\nb\r\nc\r\n"},
+      {"a Ctrl-Z with its line end",
+       "a\x1A\r\n",
+       {"\x1A\nb\r\nc\r\n"},
        {"a\x1A", "\x1A", "b", "c"}},
       {"kept bytes past a buffer",
        "\x1A",

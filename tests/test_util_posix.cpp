@@ -185,7 +185,9 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
     char buffer[4096];
     for (ssize_t n; (n = read(in_pipe[0], buffer, sizeof buffer)) != 0;) {
       if (n < 0 && errno != EINTR) break;
-      if (n > 0) result.unread_input.append(buffer, static_cast<std::size_t>(n));
+      if (n > 0) {
+        result.unread_input.append(buffer, static_cast<std::size_t>(n));
+      }
     }
     close(in_pipe[0]);
   }
