@@ -164,6 +164,7 @@ TEST(LatToDmmAndLonToDmm, SplitDegreesAndMinutes) {
       {"40.5 ", "N 40~30.000", "E040~30.000"},
       {"40,5", "N 40~00.000", "E040~00.000"},
       {"-40,5", "S 39~60.000", "W039~60.000"},
+      {"0.00000:", "N 00~00.000", "E000~00.000"},  // ':' is not a digit
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.in);

@@ -116,13 +116,28 @@ TEST_F(EndToEnd, ShowsTheUsageScreenWhenItCannotRun) {
 }
 
 // The pause returns at a LF, a CR, a CR LF or a Ctrl-Z without waiting for
-// more, while standard input stays open.
+// more, while standard input stays open. It reads up to and including the
+// Enter key and no further: the rest is left for whoever reads standard
+// input next.
 TEST_F(EndToEnd, ThePauseEndsAtTheEnterKey) {
-  for (const std::string input : {"\n", "\r", "\r\n", "abc\n", "\x1A"}) {
-    SCOPED_TRACE(::testing::PrintToString(input));
-    RunResult run = RunCorvaneWithPipedInput(dir_.path(), {}, input);
+  const struct {
+    std::string input;
+    std::string unread;
+  } kCases[] = {
+      {"\n", ""},
+      {"\r", ""},
+      {"\r\n", ""},
+      {"abc\n", ""},
+      {"\x1A", ""},  // a pipe cannot give a byte back
+      {"abc\r\nrest", "rest"},
+      {"\r\n\r\n", "\r\n"},  // the second Enter is not taken
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    RunResult run = RunCorvaneWithPipedInput(dir_.path(), {}, c.input);
     EXPECT_EQ(run.output, kUsageScreen);
     EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.unread_input, c.unread);
   }
 }
 

@@ -114,42 +114,83 @@ TEST(PosixEndToEnd, SlashQuestionMarkIsAnInputName) {
   EXPECT_NE(ReadFile(dir.File("out.wpt")).find("-1,NASOS,"), std::string::npos);
 }
 
-// A Ctrl-Z read from a device, with its line end, and nothing yet behind
-// it: the channel reads on to decide it, and the text that comes later
-// makes it an ordinary byte. What it read on is then read from where it
-// was kept, since a device cannot be put back. A terminal in raw mode
-// passes the bytes as they are written to its other side.
+// A Ctrl-Z read from a device, with only end marks behind it so far: the
+// channel reads on to decide it, and the text that comes later makes it an
+// ordinary byte. What it read on is then read from where it was kept, since
+// a device cannot be put back; a Ctrl-Z further on with text after it is
+// ordinary too, even where the kept bytes fill more than one buffer and it
+// is the last byte of one. A terminal in raw mode passes the bytes as they
+// are written to its other side.
 TEST_F(PosixChannelsTest, ACtrlZFromADeviceWaitsForWhatFollowsIt) {
-  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  if (terminal < 0) GTEST_SKIP() << "this system gives no pseudo-terminal";
-  ASSERT_EQ(grantpt(terminal), 0);
-  ASSERT_EQ(unlockpt(terminal), 0);
-  const std::string device = ptsname(terminal);
-  // Kept open, so that the device stays in raw mode while the channel
-  // opens it.
-  int device_fd = open(device.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(device_fd, 0);
-  struct termios raw;
-  ASSERT_EQ(tcgetattr(device_fd, &raw), 0);
-  cfmakeraw(&raw);
-  ASSERT_EQ(tcsetattr(device_fd, TCSANOW, &raw), 0);
+  // The Ctrl-Z read alone, then LFs, then text around a Ctrl-Z: the bytes
+  // kept pass one buffer, which ends with that Ctrl-Z.
+  const std::size_t kLfs = kChannelBufferSize - 2;
+  std::vector<std::string> long_run(kLfs + 1);
+  long_run.front() = "\x1A";
+  long_run.back() = "X\x1AY";
+  const struct {
+    const char* name;
+    // Written before the channel opens, then each of `later` after a pause,
+    // once the channel has read what came before and waits for more.
+    std::string first;
+    std::vector<std::string> later;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"a Ctrl-Z with its line end",
+       "a\x1A\r\n",
+       {"\x1A\nb\r\nc\r\n"},
+       {"a\x1A", "\x1A", "b", "c"}},
+      {"kept bytes past a buffer",
+       "\x1A",
+       {std::string(kLfs, '\n'), "X\x1AY\r\n"},
+       long_run},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0) GTEST_SKIP() << "this system gives no pseudo-terminal";
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string device = ptsname(terminal);
+    // Kept open, so that the device stays in raw mode while the channel
+    // opens it.
+    int device_fd = open(device.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(device_fd, 0);
+    struct termios raw;
+    ASSERT_EQ(tcgetattr(device_fd, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(device_fd, TCSANOW, &raw), 0);
 
-  const std::string first = "a\x1A\r\n";
-  ASSERT_EQ(write(terminal, first.data(), first.size()),
-            static_cast<ssize_t>(first.size()));
-  // Written once the channel has read the first bytes and waits for more.
-  std::thread later([terminal] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string rest = "\x1A\nb\r\nc\r\n";
-    (void)!write(terminal, rest.data(), rest.size());
-  });
-  OpenInput(device);
-  EXPECT_EQ(ReadNextLine().line, "a\x1A");
-  EXPECT_EQ(ReadNextLine().line, "\x1A");
-  EXPECT_EQ(ReadNextLine().line, "b");
-  EXPECT_EQ(ReadNextLine().line, "c");
-  later.join();
-  CloseInput();
-  close(device_fd);
-  close(terminal);
+    ASSERT_EQ(write(terminal, c.first.data(), c.first.size()),
+              static_cast<ssize_t>(c.first.size()));
+    std::thread later([terminal, &c] {
+      for (const std::string& part : c.later) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::string_view rest = part;
+        while (!rest.empty()) {
+          ssize_t n = write(terminal, rest.data(), rest.size());
+          if (n <= 0) return;
+          rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+      }
+    });
+    OpenInput(device);
+    std::size_t number = 0;
+    for (const std::string& expected : c.lines) {
+      ++number;
+      LineRead read = ReadNextLine();
+      if (read.line != expected || read.at_end) {
+        ADD_FAILURE() << "line " << number << ": "
+                      << ::testing::PrintToString(std::string(read.line))
+                      << (read.at_end ? " at the end" : "") << " instead of "
+                      << ::testing::PrintToString(expected);
+        break;
+      }
+    }
+    // With the device's side closed, a write still waiting fails.
+    CloseInput();
+    close(device_fd);
+    later.join();
+    close(terminal);
+  }
 }

@@ -112,6 +112,9 @@ struct ProcessResult {
   // Standard output, when captured, and standard error.
   std::string output;
   std::string errors;
+  // What the program left unread of `stdin_text`, read once it has ended;
+  // empty for standard input from a file.
+  std::string unread_input;
   // The started process's peak resident size, where the system tells it
   // (POSIX systems); it counts the copy of the caller that the process is
   // before it runs the program.
@@ -148,7 +151,8 @@ RunResult RunCorvane(const std::string& folder,
 
 // Runs the built program in `folder` with `arguments`; standard input is a
 // pipe that receives `input` and stays open until the program exits (or is
-// killed after `limit_seconds`, which leaves exit_status -1).
+// killed after `limit_seconds`, which leaves exit_status -1). What it left
+// unread of `input` is in unread_input.
 RunResult RunCorvaneWithPipedInput(const std::string& folder,
                                    const std::vector<std::string>& arguments,
                                    const std::string& input,

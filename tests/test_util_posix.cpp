@@ -161,11 +161,9 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
     _exit(127);
   }
   if (setup.limit_seconds > 0) setpgid(pid, pid);  // whichever runs first
-  if (in_pipe[0] >= 0) {
-    close(in_pipe[0]);
-  } else {
-    close(in);
-  }
+  // The reading end of a pipe stays open here too, for what the program
+  // leaves unread.
+  if (in_pipe[0] < 0) close(in);
   if (out_file >= 0) close(out_file);
   if (out_pipe[1] >= 0) close(out_pipe[1]);
   close(err_pipe[1]);
@@ -182,7 +180,17 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   // Standard input stays open until the program has ended.
-  if (in_pipe[1] >= 0) close(in_pipe[1]);
+  if (in_pipe[1] >= 0) {
+    close(in_pipe[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(in_pipe[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno != EINTR) break;
+      if (n > 0) {
+        result.unread_input.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    close(in_pipe[0]);
+  }
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.peak_kib = usage.ru_maxrss;

@@ -112,6 +112,9 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
 
   Handle in;
   Handle in_writer;
+  // The pipe's reading end, kept here too for what the program leaves
+  // unread.
+  Handle in_reader;
   if (setup.stdin_text) {
     const std::string& text = *setup.stdin_text;
     HANDLE reader = nullptr;
@@ -123,6 +126,12 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
     in = Handle(reader);
     in_writer = Handle(writer);
     SetHandleInformation(writer, HANDLE_FLAG_INHERIT, 0);
+    HANDLE own_reader = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), reader, GetCurrentProcess(),
+                         &own_reader, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      throw std::runtime_error("cannot keep the pipe");
+    }
+    in_reader = Handle(own_reader);
     DWORD written = 0;
     if (!WriteFile(writer, text.data(), static_cast<DWORD>(text.size()),
                    &written, nullptr) ||
@@ -192,6 +201,14 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
   if (!killed) result.exit_status = static_cast<int>(code);
   // Standard input stays open until the program has ended.
   in_writer = Handle();
+  if (in_reader) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(in_reader.get(), buffer, sizeof buffer, &got, nullptr) &&
+           got > 0) {
+      result.unread_input.append(buffer, got);
+    }
+  }
   result.output = ReadFile(out_path);
   result.errors = ReadFile(err_path);
   return result;
