@@ -53,17 +53,25 @@ std::string BuildDescription(Kind kind, std::string_view line) {
 }
 
 // The parts of the waypoint line of record `line`, cut into `cut`: the
-// coordinates are written into the two rooms.
-WaypointParts PartsOf(std::string_view line, const RecordLineCut& cut,
-                      CoordinateText& latitude_room,
-                      CoordinateText& longitude_room) {
+// coordinates are written into the two rooms. Nothing when they are not
+// readable: such a record gives no waypoint.
+std::optional<WaypointParts> PartsOf(std::string_view line,
+                                     const RecordLineCut& cut,
+                                     CoordinateText& latitude_room,
+                                     CoordinateText& longitude_room) {
   const Fields& f = cut.fields;
   WaypointParts parts;
   parts.kind = KindNamed(f.at(2));
   bool is_int = parts.kind == Kind::kInt;
   parts.name = f.at(3);
-  parts.latitude = DmmToLat(f.at(is_int ? 5 : 7), latitude_room);
-  parts.longitude = DmmToLon(f.at(is_int ? 6 : 8), longitude_room);
+  std::optional<std::string_view> latitude =
+      ReadableDmmToLat(f.at(is_int ? 5 : 7), latitude_room);
+  if (!latitude) return std::nullopt;
+  std::optional<std::string_view> longitude =
+      ReadableDmmToLon(f.at(is_int ? 6 : 8), longitude_room);
+  if (!longitude) return std::nullopt;
+  parts.latitude = *latitude;
+  parts.longitude = *longitude;
   if (parts.kind) {
     SetDescriptionParts(*parts.kind, f, line, cut.trailer_mark, parts);
   }
@@ -108,8 +116,10 @@ void RecordToWaypointLine(std::string_view line, std::string& out) {
   if (!(cut.markers & kConvertibleBits)) return;
   CoordinateText latitude_room;
   CoordinateText longitude_room;
-  AppendWaypointLine(PartsOf(line, cut, latitude_room, longitude_room), out,
-                     CommasOf(cut));
+  std::optional<WaypointParts> parts =
+      PartsOf(line, cut, latitude_room, longitude_room);
+  if (!parts) return;
+  AppendWaypointLine(*parts, out, CommasOf(cut));
 }
 
 std::string RecordToWaypointLine(std::string_view line) {
@@ -138,29 +148,34 @@ void ConvertRecords(std::string_view input, std::string_view output) {
   for (;;) {
     LineRead read = ReadNextLine();
     RecordLineCut cut = CutRecordLine(read.line);
-    if (cut.markers & kSideFileBits) {
+    std::optional<WaypointParts> parts;
+    CoordinateText latitude_room;
+    CoordinateText longitude_room;
+    if (cut.markers & kConvertibleBits) {
+      parts = PartsOf(read.line, cut, latitude_room, longitude_room);
+    }
+    // A record whose coordinates are not readable has no waypoint form
+    // either: it is set aside with the FRQ and RWY lines, once.
+    if ((cut.markers & kSideFileBits) ||
+        ((cut.markers & kConvertibleBits) && !parts)) {
       if (!SideFileCreated()) CreateSideFile(kSideFileName);
       WriteLine(Channel::kSideFile, read.line);
     }
-    if (cut.markers & kConvertibleBits) {
+    if (parts) {
       // The waypoint line, as RecordToWaypointLine builds it, goes straight
       // into the output buffer when it holds no comma and fits there.
-      CoordinateText latitude_room;
-      CoordinateText longitude_room;
-      WaypointParts parts =
-          PartsOf(read.line, cut, latitude_room, longitude_room);
       TextCommas commas = CommasOf(cut);
       WaypointLineShape shape;
       char* room = nullptr;
       if (commas == TextCommas::kNone) {
-        shape = ShapeWaypointLine(parts);
+        shape = ShapeWaypointLine(*parts);
         room = OutputLineRoom(shape.length);
       }
       if (room != nullptr) {
-        PutWaypointLine(parts, shape, room);
+        PutWaypointLine(*parts, shape, room);
       } else {
         waypoint.clear();
-        AppendWaypointLine(parts, waypoint, commas);
+        AppendWaypointLine(*parts, waypoint, commas);
         WriteLine(Channel::kOutput, waypoint);
       }
     }

@@ -530,6 +530,10 @@ struct HandTypedDmm {
   std::uint32_t degrees;
   // One or two digits, then optionally "." or "," and one or more digits.
   std::string_view minutes;
+  // The minutes' whole part, and whether a digit after their point is not
+  // 0: what the limits of a coordinate are tested on.
+  std::uint32_t whole_minutes;
+  bool fraction;
   bool negative;
 };
 
@@ -540,11 +544,42 @@ std::size_t DigitRun(std::string_view text, std::size_t pos) {
   return end - pos;
 }
 
+// Returns the length of the degree sign at `pos` of `text`: 1 for 0xB0 or
+// 0xBA, the signs of Windows-1252, 2 for the same signs in UTF-8 (0xC2
+// 0xB0, 0xC2 0xBA), 0 for anything else.
+std::size_t DegreeSignLength(std::string_view text, std::size_t pos) {
+  auto is_sign = [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte == 0xB0 || byte == 0xBA;
+  };
+  if (pos < text.size() && is_sign(text[pos])) return 1;
+  if (pos + 1 < text.size() && static_cast<unsigned char>(text[pos]) == 0xC2 &&
+      is_sign(text[pos + 1])) {
+    return 2;
+  }
+  return 0;
+}
+
+// Returns where the parting between the degrees and the minutes of DMM text
+// typed by hand ends, when one begins at `pos` of `text`: "~", one or more
+// blanks, or a degree sign with any number of blanks before and after it.
+// npos when none begins there.
+std::size_t PartingEnd(std::string_view text, std::size_t pos) {
+  if (pos < text.size() && text[pos] == '~') return pos + 1;
+  std::size_t end = pos;
+  while (end < text.size() && IsBlankByte(text[end])) ++end;
+  if (std::size_t sign = DegreeSignLength(text, end)) {
+    end += sign;
+    while (end < text.size() && IsBlankByte(text[end])) ++end;
+  }
+  return end > pos ? end : std::string_view::npos;
+}
+
 // Reads DMM text as it is typed by hand: with blanks trimmed at both ends,
 // exactly the hemisphere letter (kNorth or kSouth, in either case), any
-// number of blanks, one to kMostDegreeDigits degree digits, "~", one or two
-// minute digits, then optionally "." or "," and one or more digits. Nothing
-// for any other text.
+// number of blanks, one to kMostDegreeDigits degree digits, the parting
+// (PartingEnd), one or two minute digits, then optionally "." or "," and
+// one or more digits. Nothing for any other text.
 template <char kNorth, char kSouth, std::size_t kMostDegreeDigits>
 std::optional<HandTypedDmm> ReadHandTypedDmm(std::string_view dmm) {
   // A letter with 0x20 set is the lower-case letter: only 'N' and 'n' give
@@ -569,20 +604,40 @@ std::optional<HandTypedDmm> ReadHandTypedDmm(std::string_view dmm) {
   for (std::size_t i = pos; i < pos + degree_digits; ++i) {
     degrees = degrees * 10 + DigitValue(text[i]);
   }
-  pos += degree_digits;
-  if (pos == text.size() || text[pos] != '~') return std::nullopt;
-  std::size_t minutes_start = ++pos;
+  pos = PartingEnd(text, pos + degree_digits);
+  if (pos == std::string_view::npos) return std::nullopt;
+  std::size_t minutes_start = pos;
   std::size_t minute_digits = DigitRun(text, pos);
   if (minute_digits < 1 || minute_digits > 2) return std::nullopt;
+  std::uint32_t whole_minutes = 0;
+  for (std::size_t i = pos; i < pos + minute_digits; ++i) {
+    whole_minutes = whole_minutes * 10 + DigitValue(text[i]);
+  }
   pos += minute_digits;
+  bool fraction = false;
   if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
     std::size_t decimals = DigitRun(text, pos + 1);
     if (decimals == 0) return std::nullopt;
+    for (std::size_t i = pos + 1; i < pos + 1 + decimals; ++i) {
+      fraction |= text[i] != '0';
+    }
     pos += 1 + decimals;
   }
   if (pos != text.size()) return std::nullopt;
-  return HandTypedDmm{degrees, text.substr(minutes_start),
-                      letter == kLowerSouth};
+  return HandTypedDmm{degrees, text.substr(minutes_start), whole_minutes,
+                      fraction, letter == kLowerSouth};
+}
+
+// Whether DMM text typed by hand stays within a coordinate's limits: its
+// minutes at most 60, and its value at most kLimit degrees.
+template <std::uint32_t kLimit>
+bool IsWithinLimits(const HandTypedDmm& dmm) {
+  bool minutes_within =
+      dmm.whole_minutes < 60 || (dmm.whole_minutes == 60 && !dmm.fraction);
+  bool value_within =
+      dmm.degrees < kLimit ||
+      (dmm.degrees == kLimit && dmm.whole_minutes == 0 && !dmm.fraction);
+  return minutes_within && value_within;
 }
 
 // The decimal degrees of DMM text typed by hand, worked out as for the
@@ -602,15 +657,24 @@ double HandTypedValue(const HandTypedDmm& dmm) {
   return dmm.negative ? -value : value;
 }
 
+// Decimal-degree text of DMM text, and whether the text was read as meant.
+struct DegreesText {
+  std::string_view text;
+  bool readable;
+};
+
 // Latitude or longitude decimal degrees of DMM text. Text that begins with
 // the written form (the letter kNorth or kSouth, the blank of a latitude,
 // kDegreesCount digits, "~", "MM.mmm") and any text that is not typed by
 // hand as ReadHandTypedDmm reads it take the degrees from `degrees_pos`
 // and the minutes from 0-based 5 to 10, and are negative with kSouth
-// anywhere.
-template <char kNorth, char kSouth, std::size_t kDegreesCount>
-std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
-                            CoordinateText& room) {
+// anywhere. Readable is the text that begins with the written form or is
+// typed by hand, with minutes of at most 60 and a value of at most kLimit
+// degrees.
+template <char kNorth, char kSouth, std::size_t kDegreesCount,
+          std::uint32_t kLimit>
+DegreesText PutDegrees(std::string_view dmm, std::size_t degrees_pos,
+                       CoordinateText& room) {
   char* const end = std::end(room.text);
   std::optional<std::uint64_t> degree_digits =
       ReadFixedDigits<kDegreesCount, kDegreesCount>(dmm, degrees_pos);
@@ -623,9 +687,14 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
   if (!written) {
     if (std::optional<HandTypedDmm> hand =
             ReadHandTypedDmm<kNorth, kSouth, kDegreesCount>(dmm)) {
-      return PutSixDecimals(HandTypedValue(*hand), room);
+      return {PutSixDecimals(HandTypedValue(*hand), room),
+              IsWithinLimits<kLimit>(*hand)};
     }
   }
+  // The limits in thousandths of a minute: at most 60 minutes, and at most
+  // kLimit degrees in all.
+  bool readable = written && *minute_digits <= 60000 &&
+                  *degree_digits * 60000 + *minute_digits <= kLimit * 60000;
   if (degree_digits && minute_digits) {
     // The value in millionths is degrees x 1000000 plus the thousandths of
     // a minute x 50 / 3, rounded: its fraction is 0, 1/3 or 2/3, never a
@@ -648,7 +717,7 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
       // changes from line to line as often as not.
       start[-1] = '-';
       start -= negative;
-      return std::string_view(start, end - start);
+      return {std::string_view(start, end - start), readable};
     }
   }
   double degrees =
@@ -660,7 +729,7 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
                        : ParseNumber(Slice(dmm, 5, 6));
   double value = minutes / 60.0 + degrees;
   if (dmm.find(kSouth) != std::string_view::npos) value = -value;
-  return PutSixDecimals(value, room);
+  return {PutSixDecimals(value, room), readable};
 }
 
 }  // namespace
@@ -765,11 +834,35 @@ std::string_view LonToDmm(std::string_view degrees, CoordinateText& room) {
 }
 
 std::string_view DmmToLat(std::string_view dmm, CoordinateText& room) {
-  return PutDegrees<'N', 'S', 2>(dmm, 2, room);
+  return PutDegrees<'N', 'S', 2, 90>(dmm, 2, room).text;
 }
 
 std::string_view DmmToLon(std::string_view dmm, CoordinateText& room) {
-  return PutDegrees<'E', 'W', 3>(dmm, 1, room);
+  return PutDegrees<'E', 'W', 3, 180>(dmm, 1, room).text;
+}
+
+std::optional<std::string_view> ReadableDmmToLat(std::string_view dmm,
+                                                 CoordinateText& room) {
+  DegreesText degrees = PutDegrees<'N', 'S', 2, 90>(dmm, 2, room);
+  if (!degrees.readable) return std::nullopt;
+  return degrees.text;
+}
+
+std::optional<std::string_view> ReadableDmmToLon(std::string_view dmm,
+                                                 CoordinateText& room) {
+  DegreesText degrees = PutDegrees<'E', 'W', 3, 180>(dmm, 1, room);
+  if (!degrees.readable) return std::nullopt;
+  return degrees.text;
+}
+
+bool IsReadableLat(std::string_view dmm) {
+  CoordinateText room;
+  return ReadableDmmToLat(dmm, room).has_value();
+}
+
+bool IsReadableLon(std::string_view dmm) {
+  CoordinateText room;
+  return ReadableDmmToLon(dmm, room).has_value();
 }
 
 std::string LatToDmm(std::string_view degrees) {
