@@ -239,9 +239,15 @@ TEST(ReferenceOutput, BothDirectionsKeepEveryByte) {
   // checked one by one against the earlier versions: the labelled records,
   // the two records that a LF had joined to the next line, and the
   // coordinates of the lines with "N40~25.080", "N 4~5.5" or "W03~41.999".
-  EXPECT_EQ(got.waypoints, 17137894237477177404u);
-  EXPECT_EQ(got.side_file, 11290041501450702137u);
-  EXPECT_EQ(got.records_back, 16997947919734692094u);
+  // The waypoints, the side file and the records made from the waypoints
+  // changed again when records with unreadable coordinates came to be set
+  // aside: each of the 493 waypoints that went was that of a record with a
+  // latitude above 90 degrees, "S 12~3x.500", "W" or a missing coordinate,
+  // and the side file gained those records in input order (but for the
+  // lines with an FRQ marker, already there); every other byte stayed.
+  EXPECT_EQ(got.waypoints, 3239862696884913051u);
+  EXPECT_EQ(got.side_file, 8906625426535940041u);
+  EXPECT_EQ(got.records_back, 7540560005434093474u);
   EXPECT_EQ(got.plain_marked, 12661605942144472632u);
 }
 
@@ -262,6 +268,8 @@ TEST(ReferenceOutput, GeneratedFilesReachEveryPath) {
   std::string side = ReadFile(dir.File("Resto.TXT"));
   EXPECT_NE(side.find("ADD|FRQ|"), std::string::npos);
   EXPECT_NE(side.find("ADD|RWY|"), std::string::npos);
+  // A record set aside for its coordinates.
+  EXPECT_NE(side.find("|S 12~3x.500|"), std::string::npos);
   std::string marked = ReadFile(dir.File("marked.txt"));
   EXPECT_NE(marked.find("ADD|VOR|"), std::string::npos);
   EXPECT_NE(marked.find("*FRECU*"), std::string::npos);
