@@ -163,19 +163,18 @@ std::string DegreesByDefinition(std::string_view text, bool longitude) {
 }
 
 // Checks that the readers tell readable text as the plain rule does, and
-// give for it what DmmToLat and DmmToLon give.
+// give for it what DmmToLat and DmmToLon give, and the empty text for any
+// other.
 void CheckReadable(std::string_view text) {
   bool readable_lat = IsPlainReadableDmm(text, false);
   bool readable_lon = IsPlainReadableDmm(text, true);
   FUZZ_CHECK(IsReadableLat(text) == readable_lat);
   FUZZ_CHECK(IsReadableLon(text) == readable_lon);
   CoordinateText room;
-  std::optional<std::string_view> lat = ReadableDmmToLat(text, room);
-  FUZZ_CHECK(lat.has_value() == readable_lat);
-  if (lat) FUZZ_CHECK(*lat == DmmToLat(text));
-  std::optional<std::string_view> lon = ReadableDmmToLon(text, room);
-  FUZZ_CHECK(lon.has_value() == readable_lon);
-  if (lon) FUZZ_CHECK(*lon == DmmToLon(text));
+  FUZZ_CHECK(ReadableDmmToLat(text, room) ==
+             (readable_lat ? DmmToLat(text) : ""));
+  FUZZ_CHECK(ReadableDmmToLon(text, room) ==
+             (readable_lon ? DmmToLon(text) : ""));
 }
 
 // Checks the conversions on any text: they give text of their shape, and

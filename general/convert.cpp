@@ -60,23 +60,24 @@ std::optional<WaypointParts> PartsOf(std::string_view line,
                                      CoordinateText& latitude_room,
                                      CoordinateText& longitude_room) {
   const Fields& f = cut.fields;
-  WaypointParts parts;
+  // Built in the optional that is returned, so that the parts are never
+  // copied.
+  std::optional<WaypointParts> read(std::in_place);
+  WaypointParts& parts = *read;
   parts.kind = KindNamed(f.at(2));
   bool is_int = parts.kind == Kind::kInt;
   parts.name = f.at(3);
-  std::optional<std::string_view> latitude =
-      ReadableDmmToLat(f.at(is_int ? 5 : 7), latitude_room);
-  if (!latitude) return std::nullopt;
-  std::optional<std::string_view> longitude =
-      ReadableDmmToLon(f.at(is_int ? 6 : 8), longitude_room);
-  if (!longitude) return std::nullopt;
-  parts.latitude = *latitude;
-  parts.longitude = *longitude;
+  parts.latitude = ReadableDmmToLat(f.at(is_int ? 5 : 7), latitude_room);
+  parts.longitude = ReadableDmmToLon(f.at(is_int ? 6 : 8), longitude_room);
+  if (parts.latitude.empty() || parts.longitude.empty()) {
+    read.reset();
+    return read;
+  }
   if (parts.kind) {
     SetDescriptionParts(*parts.kind, f, line, cut.trailer_mark, parts);
   }
   parts.altitude = parts.kind == Kind::kApt ? f.at(9) : kNoAltitude;
-  return parts;
+  return read;
 }
 
 // Every text of the waypoint line is a part of the record line: whether
@@ -106,6 +107,13 @@ std::size_t IdentLength(Kind kind) {
       return 5;
   }
   return 0;
+}
+
+// Writes record-file `line` unchanged to the side file, created at the
+// first line that goes there.
+void WriteSideFileLine(std::string_view line) {
+  if (!SideFileCreated()) CreateSideFile(kSideFileName);
+  WriteLine(Channel::kSideFile, line);
 }
 
 }  // namespace
@@ -148,35 +156,34 @@ void ConvertRecords(std::string_view input, std::string_view output) {
   for (;;) {
     LineRead read = ReadNextLine();
     RecordLineCut cut = CutRecordLine(read.line);
-    std::optional<WaypointParts> parts;
-    CoordinateText latitude_room;
-    CoordinateText longitude_room;
+    if (cut.markers & kSideFileBits) WriteSideFileLine(read.line);
     if (cut.markers & kConvertibleBits) {
-      parts = PartsOf(read.line, cut, latitude_room, longitude_room);
-    }
-    // A record whose coordinates are not readable has no waypoint form
-    // either: it is set aside with the FRQ and RWY lines, once.
-    if ((cut.markers & kSideFileBits) ||
-        ((cut.markers & kConvertibleBits) && !parts)) {
-      if (!SideFileCreated()) CreateSideFile(kSideFileName);
-      WriteLine(Channel::kSideFile, read.line);
-    }
-    if (parts) {
-      // The waypoint line, as RecordToWaypointLine builds it, goes straight
-      // into the output buffer when it holds no comma and fits there.
-      TextCommas commas = CommasOf(cut);
-      WaypointLineShape shape;
-      char* room = nullptr;
-      if (commas == TextCommas::kNone) {
-        shape = ShapeWaypointLine(*parts);
-        room = OutputLineRoom(shape.length);
-      }
-      if (room != nullptr) {
-        PutWaypointLine(*parts, shape, room);
+      CoordinateText latitude_room;
+      CoordinateText longitude_room;
+      std::optional<WaypointParts> parts =
+          PartsOf(read.line, cut, latitude_room, longitude_room);
+      if (!parts) {
+        // A record whose coordinates are not readable has no waypoint form
+        // either: it is set aside with the FRQ and RWY lines, once.
+        if (!(cut.markers & kSideFileBits)) WriteSideFileLine(read.line);
       } else {
-        waypoint.clear();
-        AppendWaypointLine(*parts, waypoint, commas);
-        WriteLine(Channel::kOutput, waypoint);
+        // The waypoint line, as RecordToWaypointLine builds it, goes
+        // straight into the output buffer when it holds no comma and fits
+        // there.
+        TextCommas commas = CommasOf(cut);
+        WaypointLineShape shape;
+        char* room = nullptr;
+        if (commas == TextCommas::kNone) {
+          shape = ShapeWaypointLine(*parts);
+          room = OutputLineRoom(shape.length);
+        }
+        if (room != nullptr) {
+          PutWaypointLine(*parts, shape, room);
+        } else {
+          waypoint.clear();
+          AppendWaypointLine(*parts, waypoint, commas);
+          WriteLine(Channel::kOutput, waypoint);
+        }
       }
     }
     if (read.at_end) break;

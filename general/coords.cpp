@@ -657,24 +657,19 @@ double HandTypedValue(const HandTypedDmm& dmm) {
   return dmm.negative ? -value : value;
 }
 
-// Decimal-degree text of DMM text, and whether the text was read as meant.
-struct DegreesText {
-  std::string_view text;
-  bool readable;
-};
-
 // Latitude or longitude decimal degrees of DMM text. Text that begins with
 // the written form (the letter kNorth or kSouth, the blank of a latitude,
 // kDegreesCount digits, "~", "MM.mmm") and any text that is not typed by
 // hand as ReadHandTypedDmm reads it take the degrees from `degrees_pos`
 // and the minutes from 0-based 5 to 10, and are negative with kSouth
-// anywhere. Readable is the text that begins with the written form or is
+// anywhere. With kReadableOnly, text that is not readable gives the empty
+// text: readable is the text that begins with the written form or is
 // typed by hand, with minutes of at most 60 and a value of at most kLimit
 // degrees.
 template <char kNorth, char kSouth, std::size_t kDegreesCount,
-          std::uint32_t kLimit>
-DegreesText PutDegrees(std::string_view dmm, std::size_t degrees_pos,
-                       CoordinateText& room) {
+          std::uint32_t kLimit, bool kReadableOnly>
+std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
+                            CoordinateText& room) {
   char* const end = std::end(room.text);
   std::optional<std::uint64_t> degree_digits =
       ReadFixedDigits<kDegreesCount, kDegreesCount>(dmm, degrees_pos);
@@ -687,14 +682,11 @@ DegreesText PutDegrees(std::string_view dmm, std::size_t degrees_pos,
   if (!written) {
     if (std::optional<HandTypedDmm> hand =
             ReadHandTypedDmm<kNorth, kSouth, kDegreesCount>(dmm)) {
-      return {PutSixDecimals(HandTypedValue(*hand), room),
-              IsWithinLimits<kLimit>(*hand)};
+      if (kReadableOnly && !IsWithinLimits<kLimit>(*hand)) return {};
+      return PutSixDecimals(HandTypedValue(*hand), room);
     }
+    if (kReadableOnly) return {};
   }
-  // The limits in thousandths of a minute: at most 60 minutes, and at most
-  // kLimit degrees in all.
-  bool readable = written && *minute_digits <= 60000 &&
-                  *degree_digits * 60000 + *minute_digits <= kLimit * 60000;
   if (degree_digits && minute_digits) {
     // The value in millionths is degrees x 1000000 plus the thousandths of
     // a minute x 50 / 3, rounded: its fraction is 0, 1/3 or 2/3, never a
@@ -702,6 +694,14 @@ DegreesText PutDegrees(std::string_view dmm, std::size_t degrees_pos,
     // the same integer.
     auto millionths = static_cast<std::uint32_t>(
         *degree_digits * 1000000 + (*minute_digits * 50 + 1) / 3);
+    // Written text is readable with at most 60 minutes and kLimit degrees,
+    // 60000 thousandths of a minute and kLimit x 1000000 millionths: the
+    // thousandths of those 60 minutes give 1000000 millionths, and fewer
+    // give fewer.
+    if (kReadableOnly &&
+        (*minute_digits > 60000 || millionths > kLimit * 1000000)) {
+      return {};
+    }
     if (millionths < kShortLimit) {
       // The digits and the point fill bytes 5 to 10 and some of 1 to 3:
       // the letter can only stand in the first five bytes of the usual
@@ -717,7 +717,7 @@ DegreesText PutDegrees(std::string_view dmm, std::size_t degrees_pos,
       // changes from line to line as often as not.
       start[-1] = '-';
       start -= negative;
-      return {std::string_view(start, end - start), readable};
+      return std::string_view(start, end - start);
     }
   }
   double degrees =
@@ -729,7 +729,7 @@ DegreesText PutDegrees(std::string_view dmm, std::size_t degrees_pos,
                        : ParseNumber(Slice(dmm, 5, 6));
   double value = minutes / 60.0 + degrees;
   if (dmm.find(kSouth) != std::string_view::npos) value = -value;
-  return {PutSixDecimals(value, room), readable};
+  return PutSixDecimals(value, room);
 }
 
 }  // namespace
@@ -834,35 +834,29 @@ std::string_view LonToDmm(std::string_view degrees, CoordinateText& room) {
 }
 
 std::string_view DmmToLat(std::string_view dmm, CoordinateText& room) {
-  return PutDegrees<'N', 'S', 2, 90>(dmm, 2, room).text;
+  return PutDegrees<'N', 'S', 2, 90, false>(dmm, 2, room);
 }
 
 std::string_view DmmToLon(std::string_view dmm, CoordinateText& room) {
-  return PutDegrees<'E', 'W', 3, 180>(dmm, 1, room).text;
+  return PutDegrees<'E', 'W', 3, 180, false>(dmm, 1, room);
 }
 
-std::optional<std::string_view> ReadableDmmToLat(std::string_view dmm,
-                                                 CoordinateText& room) {
-  DegreesText degrees = PutDegrees<'N', 'S', 2, 90>(dmm, 2, room);
-  if (!degrees.readable) return std::nullopt;
-  return degrees.text;
+std::string_view ReadableDmmToLat(std::string_view dmm, CoordinateText& room) {
+  return PutDegrees<'N', 'S', 2, 90, true>(dmm, 2, room);
 }
 
-std::optional<std::string_view> ReadableDmmToLon(std::string_view dmm,
-                                                 CoordinateText& room) {
-  DegreesText degrees = PutDegrees<'E', 'W', 3, 180>(dmm, 1, room);
-  if (!degrees.readable) return std::nullopt;
-  return degrees.text;
+std::string_view ReadableDmmToLon(std::string_view dmm, CoordinateText& room) {
+  return PutDegrees<'E', 'W', 3, 180, true>(dmm, 1, room);
 }
 
 bool IsReadableLat(std::string_view dmm) {
   CoordinateText room;
-  return ReadableDmmToLat(dmm, room).has_value();
+  return !ReadableDmmToLat(dmm, room).empty();
 }
 
 bool IsReadableLon(std::string_view dmm) {
   CoordinateText room;
-  return ReadableDmmToLon(dmm, room).has_value();
+  return !ReadableDmmToLon(dmm, room).empty();
 }
 
 std::string LatToDmm(std::string_view degrees) {

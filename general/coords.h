@@ -5,7 +5,6 @@
 #ifndef GENERAL_COORDS_H_
 #define GENERAL_COORDS_H_
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,11 +78,10 @@ bool IsReadableLat(std::string_view dmm);
 bool IsReadableLon(std::string_view dmm);
 
 // DmmToLat and DmmToLon of text that IsReadableLat and IsReadableLon
-// accept, written into `room`; nothing for any other text.
-std::optional<std::string_view> ReadableDmmToLat(std::string_view dmm,
-                                                 CoordinateText& room);
-std::optional<std::string_view> ReadableDmmToLon(std::string_view dmm,
-                                                 CoordinateText& room);
+// accept, written into `room`; the empty text for any other text (a
+// conversion is never empty).
+std::string_view ReadableDmmToLat(std::string_view dmm, CoordinateText& room);
+std::string_view ReadableDmmToLon(std::string_view dmm, CoordinateText& room);
 
 // FormatFixed, appending to `out`.
 void AppendFixed(double value, int decimals, std::string& out);

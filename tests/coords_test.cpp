@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -353,15 +352,14 @@ TEST(IsReadableLatAndIsReadableLon, AcceptTheFormsWithinTheLimits) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(c.longitude ? IsReadableLon(c.in) : IsReadableLat(c.in),
               c.readable);
-    // The reading that sets aside gives what DmmToLat and DmmToLon give.
+    // The reading that sets aside gives what DmmToLat and DmmToLon give,
+    // or the empty text.
     CoordinateText room;
-    std::optional<std::string_view> read = c.longitude
-                                               ? ReadableDmmToLon(c.in, room)
-                                               : ReadableDmmToLat(c.in, room);
-    EXPECT_EQ(read.has_value(), c.readable);
-    if (read) {
-      EXPECT_EQ(*read, c.longitude ? DmmToLon(c.in) : DmmToLat(c.in));
-    }
+    std::string_view read = c.longitude ? ReadableDmmToLon(c.in, room)
+                                        : ReadableDmmToLat(c.in, room);
+    EXPECT_EQ(read, !c.readable   ? ""
+                    : c.longitude ? DmmToLon(c.in)
+                                  : DmmToLat(c.in));
   }
 }
 
