@@ -581,7 +581,8 @@ std::size_t PartingEnd(std::string_view text, std::size_t pos) {
 // (PartingEnd), one or two minute digits, then optionally "." or "," and
 // one or more digits. Nothing for any other text.
 template <char kNorth, char kSouth, std::size_t kMostDegreeDigits>
-std::optional<HandTypedDmm> ReadHandTypedDmm(std::string_view dmm) {
+[[gnu::always_inline]] inline std::optional<HandTypedDmm> ReadHandTypedDmm(
+    std::string_view dmm) {
   // A letter with 0x20 set is the lower-case letter: only 'N' and 'n' give
   // 'n', and so on.
   constexpr char kLowerNorth = kNorth | 0x20;
@@ -609,19 +610,21 @@ std::optional<HandTypedDmm> ReadHandTypedDmm(std::string_view dmm) {
   std::size_t minutes_start = pos;
   std::size_t minute_digits = DigitRun(text, pos);
   if (minute_digits < 1 || minute_digits > 2) return std::nullopt;
-  std::uint32_t whole_minutes = 0;
-  for (std::size_t i = pos; i < pos + minute_digits; ++i) {
-    whole_minutes = whole_minutes * 10 + DigitValue(text[i]);
+  std::uint32_t whole_minutes = DigitValue(text[pos]);
+  if (minute_digits == 2) {
+    whole_minutes = whole_minutes * 10 + DigitValue(text[pos + 1]);
   }
   pos += minute_digits;
   bool fraction = false;
   if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
-    std::size_t decimals = DigitRun(text, pos + 1);
-    if (decimals == 0) return std::nullopt;
-    for (std::size_t i = pos + 1; i < pos + 1 + decimals; ++i) {
-      fraction |= text[i] != '0';
+    std::size_t decimals_end = ++pos;
+    for (unsigned digit; decimals_end < text.size() &&
+                         (digit = DigitValue(text[decimals_end])) <= 9;
+         ++decimals_end) {
+      fraction |= digit != 0;
     }
-    pos += 1 + decimals;
+    if (decimals_end == pos) return std::nullopt;
+    pos = decimals_end;
   }
   if (pos != text.size()) return std::nullopt;
   return HandTypedDmm{degrees, text.substr(minutes_start), whole_minutes,
