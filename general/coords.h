@@ -70,8 +70,8 @@ std::string_view DmmToLon(std::string_view dmm, CoordinateText& room);
 // Whether DmmToLat reads latitude DMM text as meant: the text begins with
 // the written form or is typed by hand, as DmmToLat says, and its minutes
 // are at most 60 and its value at most 90 degrees either way ("N 89~60.000"
-// is, "N 90~00.001", "N 40~61.000" and "N 5 ~25.080" are not). Missing
-// text is not.
+// is, "N 90~00.001", "N 40~61.000" and "N 5 ~25.080" are not). The empty
+// text, that of a missing field, is not.
 bool IsReadableLat(std::string_view dmm);
 
 // The same for longitude DMM text and DmmToLon, at most 180 degrees.
