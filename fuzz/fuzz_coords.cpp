@@ -8,8 +8,10 @@
 // The DMM readers' property: text that begins with the written form ("N
 // 40~25.080...", "W003~41.999...") is read from fixed places as it always
 // was; text that, trimmed, is a form typed by hand ("s 5~25,08", " W3~41.9
-// ") is read as meant, to the same bytes as the written text of the same
-// value; any other text is read from the fixed places.
+// ", "n 40 28,3", "N 36\xB040.5") is read as meant, to the same bytes as the
+// written text of the same value; any other text is read from the fixed
+// places. Readable is the text of the first two kinds within the limits
+// of a coordinate, as tests/plain_rules.h states it.
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -22,6 +24,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "general/coords.h"
+#include "tests/plain_rules.h"
 
 namespace {
 
@@ -121,67 +124,22 @@ void CheckFormatFixed(double value, int decimals) {
   }
 }
 
-// True when `text` begins with DMM text as the writers write it: "N" or
-// "S", a blank, two digits (a latitude), or "E" or "W" and three digits (a
-// longitude), then "~", two digits, "." and three digits.
-bool BeginsWritten(std::string_view text, bool longitude) {
-  std::string_view form = longitude ? "W999~99.999" : "S 99~99.999";
-  if (text.size() < form.size()) return false;
-  bool letter = longitude ? text[0] == 'E' || text[0] == 'W'
-                          : text[0] == 'N' || text[0] == 'S';
-  if (!letter) return false;
-  for (std::size_t i = 1; i < form.size(); ++i) {
-    bool ok = form[i] == '9' ? IsDigit(text[i]) : text[i] == form[i];
-    if (!ok) return false;
-  }
-  return true;
-}
-
 // The decimal degrees of DMM text typed by hand, by its definition, when
-// `text` trimmed of bytes 0x00..0x20 is exactly a hemisphere letter in
-// either case, such bytes, one or two degree digits (one to three for a
-// longitude), "~", one or two minute digits, and optionally "." or ","
-// and digits: minutes / 60 + degrees, negative for the south or west.
+// `text` is such text as ReadPlainHandTypedDmm reads it: minutes / 60 +
+// degrees, negative for the south or west.
 std::optional<double> HandTypedValue(std::string_view text, bool longitude) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
-  std::string_view letters = longitude ? "EWew" : "NSns";
-  std::size_t letter = letters.find(text[0]);
-  if (letter == std::string_view::npos) return std::nullopt;
-  std::size_t i = 1;
-  while (i < text.size() && blank(text[i])) ++i;
-  std::size_t degrees_at = i;
-  while (i < text.size() && IsDigit(text[i])) ++i;
-  std::size_t degree_digits = i - degrees_at;
-  if (degree_digits < 1 || degree_digits > (longitude ? 3u : 2u)) {
-    return std::nullopt;
-  }
-  if (i == text.size() || text[i] != '~') return std::nullopt;
-  std::size_t minutes_at = ++i;
-  while (i < text.size() && IsDigit(text[i])) ++i;
-  if (i - minutes_at < 1 || i - minutes_at > 2) return std::nullopt;
-  std::string minutes(text.substr(minutes_at, i - minutes_at));
-  if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
-    std::size_t decimals_at = ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
-    if (i == decimals_at) return std::nullopt;
+  std::optional<PlainHandTypedDmm> dmm = ReadPlainHandTypedDmm(text, longitude);
+  if (!dmm) return std::nullopt;
+  std::string minutes(dmm->whole_minutes);
+  if (!dmm->decimals.empty()) {
     minutes += '.';
-    minutes += text.substr(decimals_at, i - decimals_at);
+    minutes += dmm->decimals;
   }
-  if (i != text.size()) return std::nullopt;
-  double degrees = std::strtod(
-      std::string(text.substr(degrees_at, degree_digits)).c_str(), nullptr);
+  double degrees = std::strtod(std::string(dmm->degrees).c_str(), nullptr);
   double value = std::strtod(minutes.c_str(), nullptr) / 60.0 + degrees;
-  return letter % 2 == 1 ? -value : value;
+  return dmm->negative ? -value : value;
 }
 
-// What DmmToLat (`longitude` false) or DmmToLon gives for `text`, by its
-// definition: text that begins with the written form, and any text not
-// typed by hand, from fixed places (degrees from byte 3 or 2, two or three
-// of them, the minutes from bytes 6 to 11) and negative with an "S" or "W"
-// anywhere; text typed by hand as HandTypedValue reads it.
 // Decimal degrees as the readers of DMM text write them: six decimals, and
 // a zero without a sign.
 std::string WrittenDegrees(double value) {
@@ -189,8 +147,13 @@ std::string WrittenDegrees(double value) {
   return degrees == "-0.000000" ? degrees.substr(1) : degrees;
 }
 
+// What DmmToLat (`longitude` false) or DmmToLon gives for `text`, by its
+// definition: text that begins with the written form, and any text not
+// typed by hand, from fixed places (degrees from byte 3 or 2, two or three
+// of them, the minutes from bytes 6 to 11) and negative with an "S" or "W"
+// anywhere; text typed by hand as HandTypedValue reads it.
 std::string DegreesByDefinition(std::string_view text, bool longitude) {
-  if (!BeginsWritten(text, longitude)) {
+  if (!BeginsWithWrittenDmm(text, longitude)) {
     if (std::optional<double> value = HandTypedValue(text, longitude)) {
       return WrittenDegrees(*value);
     }
@@ -206,11 +169,27 @@ std::string DegreesByDefinition(std::string_view text, bool longitude) {
   return WrittenDegrees(value);
 }
 
+// Checks that the readers tell readable text as the plain rule does, and
+// give for it what DmmToLat and DmmToLon give, and the empty text for any
+// other.
+void CheckReadable(std::string_view text) {
+  bool readable_lat = IsPlainReadableDmm(text, false);
+  bool readable_lon = IsPlainReadableDmm(text, true);
+  FUZZ_CHECK(IsReadableLat(text) == readable_lat);
+  FUZZ_CHECK(IsReadableLon(text) == readable_lon);
+  CoordinateText room;
+  FUZZ_CHECK(ReadableDmmToLat(text, room) ==
+             (readable_lat ? DmmToLat(text) : ""));
+  FUZZ_CHECK(ReadableDmmToLon(text, room) ==
+             (readable_lon ? DmmToLon(text) : ""));
+}
+
 // Checks the conversions on any text: they give text of their shape, and
 // the decimal degrees that their definition gives.
 void CheckAnyText(std::string_view text) {
   FUZZ_CHECK(DmmToLat(text) == DegreesByDefinition(text, false));
   FUZZ_CHECK(DmmToLon(text) == DegreesByDefinition(text, true));
+  CheckReadable(text);
   for (const std::string& dmm : {LatToDmm(text), LonToDmm(text)}) {
     FUZZ_CHECK(dmm.size() >= 10);
     FUZZ_CHECK(dmm.find('~') != std::string::npos);
@@ -322,14 +301,30 @@ void CheckRoundTrip(const std::uint8_t* b) {
   }
 }
 
+// The parting of degrees and minutes typed by hand, picked by `pick`: "~"
+// most often, else blanks, or a degree sign of Windows-1252 or UTF-8 with
+// or without a blank before and after it.
+std::string Parting(std::uint8_t pick) {
+  static constexpr std::string_view kSigns[] = {"\xB0", "\xBA", "\xC2\xB0",
+                                                "\xC2\xBA"};
+  std::size_t kind = pick % 8;
+  if (kind < 3) return "~";
+  if (kind == 3) return (pick & 0x10) ? " \t" : " ";
+  std::string parting = (pick & 0x10) ? " " : "";
+  parting += kSigns[kind - 4];
+  if (pick & 0x20) parting += '\t';
+  return parting;
+}
+
 // DMM text as it may be typed by hand, built from the bytes `b` (at least
 // eight): blanks around it and after the letter, the letter in either
-// case, a digit more or less than a form allows, a decimal comma and now
-// and then one byte of `b` put in at some place. Checked against the
-// definition; where it is well formed with the minutes to the thousandth,
-// it must also give what the written text of the same value gives, and
-// with a capital letter, one blank, two latitude degree digits and six
-// bytes of minutes, what the same text read from fixed places gives.
+// case, a digit more or less than a form allows, any parting, a decimal
+// comma and now and then one byte of `b` put in at some place. Checked
+// against the definition; where it is well formed with the minutes to the
+// thousandth, it must also give what the written text of the same value
+// gives, and with a capital letter, one blank, two latitude degree digits,
+// "~" and six bytes of minutes, what the same text read from fixed places
+// gives.
 void CheckHandTyped(const std::uint8_t* b, std::size_t size) {
   static constexpr char kBlanks[] = {' ', '\t', '\0', '\r'};
   bool longitude = b[0] & 1;
@@ -355,11 +350,12 @@ void CheckHandTyped(const std::uint8_t* b, std::size_t size) {
   std::string degrees = digits(degree_digits);
   std::string minutes = digits(minute_digits);
   std::string fraction = digits(decimals);
+  std::string parting = Parting(b[next++ % size]);
   std::string body(1, letter);
   for (std::size_t i = 0; i < blanks_after; ++i) {
     body += kBlanks[(b[next++ % size]) % 4];
   }
-  body += degrees + "~" + minutes;
+  body += degrees + parting + minutes;
   if (decimals > 0 || (b[0] & 0x80) != 0) body += mark + fraction;
   std::string text;
   for (std::size_t i = 0; i < blanks_around; ++i) text += kBlanks[i];
@@ -373,6 +369,7 @@ void CheckHandTyped(const std::uint8_t* b, std::size_t size) {
 
   std::string got = longitude ? DmmToLon(text) : DmmToLat(text);
   FUZZ_CHECK(got == DegreesByDefinition(text, longitude));
+  CheckReadable(text);
 
   bool well_formed = !damaged && degree_digits <= (longitude ? 3u : 2u) &&
                      minute_digits <= 2 && (decimals > 0 || (b[0] & 0x80) == 0);
@@ -381,7 +378,7 @@ void CheckHandTyped(const std::uint8_t* b, std::size_t size) {
   FUZZ_CHECK(value.has_value());
   // Text that begins with the written form keeps its fixed places: "N
   // 40~25.0801" reads 25.080 minutes.
-  if (!BeginsWritten(text, longitude)) {
+  if (!BeginsWithWrittenDmm(text, longitude)) {
     FUZZ_CHECK(got == WrittenDegrees(*value));
   }
   if (decimals <= 3) {
@@ -395,7 +392,7 @@ void CheckHandTyped(const std::uint8_t* b, std::size_t size) {
   }
   if (!longitude && !lower && blanks_around == 0 && body.size() == 11 &&
       blanks_after == 1 && body[1] == ' ' && degree_digits == 2 &&
-      mark == '.') {
+      parting == "~" && mark == '.') {
     // One byte more after the minutes makes it no form typed by hand: it
     // is read from the fixed places, which hold the same numbers.
     FUZZ_CHECK(got == DmmToLat(body + "x"));

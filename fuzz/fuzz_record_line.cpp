@@ -1,9 +1,11 @@
 // Converts any record-file line to its waypoint line and checks the shape
 // of the result: 24 comma fields for a line of one of the four kinds, 17
 // for a line that holds a convertible marker but names no kind in field 2,
-// nothing for a line without a convertible marker.
+// nothing for a line without a convertible marker or whose coordinates
+// (fields 5 and 6 of an INT record, else 7 and 8) are not readable.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,8 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     return 0;
   }
   // The kind is field 2 of the text in front of the trailer.
-  const bool has_kind =
-      KindNamed(FieldAt(RecordFieldText(line), '|', 2)).has_value();
+  const std::string_view fields = RecordFieldText(line);
+  const std::optional<Kind> kind = KindNamed(FieldAt(fields, '|', 2));
+  const bool is_int = kind == Kind::kInt;
+  if (!IsPlainReadableDmm(FieldAt(fields, '|', is_int ? 5 : 7), false) ||
+      !IsPlainReadableDmm(FieldAt(fields, '|', is_int ? 6 : 8), true)) {
+    FUZZ_CHECK(waypoint.empty());
+    return 0;
+  }
+  const bool has_kind = kind.has_value();
   FUZZ_CHECK(CommaFields(waypoint) == (has_kind ? 24u : 17u));
   FUZZ_CHECK(waypoint.compare(0, 3, "-1,") == 0);
   if (has_kind) {

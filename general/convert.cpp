@@ -53,17 +53,26 @@ std::string BuildDescription(Kind kind, std::string_view line) {
 }
 
 // The parts of the waypoint line of record `line`, cut into `cut`: the
-// coordinates are written into the two rooms.
-WaypointParts PartsOf(std::string_view line, const RecordLineCut& cut,
-                      CoordinateText& latitude_room,
-                      CoordinateText& longitude_room) {
+// coordinates are written into the two rooms. Nothing when they are not
+// readable: such a record gives no waypoint.
+std::optional<WaypointParts> PartsOf(std::string_view line,
+                                     const RecordLineCut& cut,
+                                     CoordinateText& latitude_room,
+                                     CoordinateText& longitude_room) {
   const Fields& f = cut.fields;
-  WaypointParts parts;
+  // Built in the optional that is returned, so that the parts are never
+  // copied.
+  std::optional<WaypointParts> read(std::in_place);
+  WaypointParts& parts = *read;
   parts.kind = KindNamed(f.at(2));
   bool is_int = parts.kind == Kind::kInt;
   parts.name = f.at(3);
-  parts.latitude = DmmToLat(f.at(is_int ? 5 : 7), latitude_room);
-  parts.longitude = DmmToLon(f.at(is_int ? 6 : 8), longitude_room);
+  parts.latitude = ReadableDmmToLat(f.at(is_int ? 5 : 7), latitude_room);
+  parts.longitude = ReadableDmmToLon(f.at(is_int ? 6 : 8), longitude_room);
+  if (parts.latitude.empty() || parts.longitude.empty()) {
+    read.reset();
+    return read;
+  }
   if (parts.kind) {
     SetDescriptionParts(*parts.kind, f, line, cut.trailer_mark, parts);
   }
@@ -73,7 +82,7 @@ WaypointParts PartsOf(std::string_view line, const RecordLineCut& cut,
   if (parts.kind == Kind::kApt) {
     parts.altitude = PlainAltitude(f.at(9)).value_or(kNoAltitude);
   }
-  return parts;
+  return read;
 }
 
 // Every text of the waypoint line is a part of the record line: whether
@@ -137,6 +146,13 @@ std::size_t IdentLength(Kind kind) {
   return 0;
 }
 
+// Writes record-file `line` unchanged to the side file, created at the
+// first line that goes there.
+void WriteSideFileLine(std::string_view line) {
+  if (!SideFileCreated()) CreateSideFile(kSideFileName);
+  WriteLine(Channel::kSideFile, line);
+}
+
 }  // namespace
 
 void RecordToWaypointLine(std::string_view line, std::string& out) {
@@ -145,8 +161,10 @@ void RecordToWaypointLine(std::string_view line, std::string& out) {
   if (!(cut.markers & kConvertibleBits)) return;
   CoordinateText latitude_room;
   CoordinateText longitude_room;
-  AppendWaypointLine(PartsOf(line, cut, latitude_room, longitude_room), out,
-                     CommasOf(cut));
+  std::optional<WaypointParts> parts =
+      PartsOf(line, cut, latitude_room, longitude_room);
+  if (!parts) return;
+  AppendWaypointLine(*parts, out, CommasOf(cut));
 }
 
 std::string RecordToWaypointLine(std::string_view line) {
@@ -175,30 +193,34 @@ void ConvertRecords(std::string_view input, std::string_view output) {
   for (;;) {
     LineRead read = ReadNextLine();
     RecordLineCut cut = CutRecordLine(read.line);
-    if (cut.markers & kSideFileBits) {
-      if (!SideFileCreated()) CreateSideFile(kSideFileName);
-      WriteLine(Channel::kSideFile, read.line);
-    }
+    if (cut.markers & kSideFileBits) WriteSideFileLine(read.line);
     if (cut.markers & kConvertibleBits) {
-      // The waypoint line, as RecordToWaypointLine builds it, goes straight
-      // into the output buffer when it holds no comma and fits there.
       CoordinateText latitude_room;
       CoordinateText longitude_room;
-      WaypointParts parts =
+      std::optional<WaypointParts> parts =
           PartsOf(read.line, cut, latitude_room, longitude_room);
-      TextCommas commas = CommasOf(cut);
-      WaypointLineShape shape;
-      char* room = nullptr;
-      if (commas == TextCommas::kNone) {
-        shape = ShapeWaypointLine(parts);
-        room = OutputLineRoom(shape.length);
-      }
-      if (room != nullptr) {
-        PutWaypointLine(parts, shape, room);
+      if (!parts) {
+        // A record whose coordinates are not readable has no waypoint form
+        // either: it is set aside with the FRQ and RWY lines, once.
+        if (!(cut.markers & kSideFileBits)) WriteSideFileLine(read.line);
       } else {
-        waypoint.clear();
-        AppendWaypointLine(parts, waypoint, commas);
-        WriteLine(Channel::kOutput, waypoint);
+        // The waypoint line, as RecordToWaypointLine builds it, goes
+        // straight into the output buffer when it holds no comma and fits
+        // there.
+        TextCommas commas = CommasOf(cut);
+        WaypointLineShape shape;
+        char* room = nullptr;
+        if (commas == TextCommas::kNone) {
+          shape = ShapeWaypointLine(*parts);
+          room = OutputLineRoom(shape.length);
+        }
+        if (room != nullptr) {
+          PutWaypointLine(*parts, shape, room);
+        } else {
+          waypoint.clear();
+          AppendWaypointLine(*parts, waypoint, commas);
+          WriteLine(Channel::kOutput, waypoint);
+        }
       }
     }
     if (read.at_end) break;

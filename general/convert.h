@@ -7,7 +7,9 @@
 #include <string_view>
 
 // Converts the record file `input` into the waypoint file `output`; FRQ
-// and RWY lines go unchanged to the side file, created at the first one.
+// and RWY lines, and records whose coordinates are not readable
+// (IsReadableLat, IsReadableLon), go unchanged to the side file, in input
+// order, created at the first one.
 void ConvertRecords(std::string_view input, std::string_view output);
 
 // Converts the waypoint file `input` into the record file `output`.
@@ -18,7 +20,7 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
 
 // Builds in `out` (cleared first) the waypoint line of one record-file
 // line, or leaves `out` empty when the line holds no record marker of the
-// four convertible kinds.
+// four convertible kinds or its coordinates are not readable.
 void RecordToWaypointLine(std::string_view line, std::string& out);
 std::string RecordToWaypointLine(std::string_view line);
 

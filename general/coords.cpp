@@ -530,6 +530,10 @@ struct HandTypedDmm {
   std::uint32_t degrees;
   // One or two digits, then optionally "." or "," and one or more digits.
   std::string_view minutes;
+  // The minutes' whole part, and whether a digit after their point is not
+  // 0: what the limits of a coordinate are tested on.
+  std::uint32_t whole_minutes;
+  bool fraction;
   bool negative;
 };
 
@@ -540,13 +544,45 @@ std::size_t DigitRun(std::string_view text, std::size_t pos) {
   return end - pos;
 }
 
+// Returns the length of the degree sign at `pos` of `text`: 1 for 0xB0 or
+// 0xBA, the signs of Windows-1252, 2 for the same signs in UTF-8 (0xC2
+// 0xB0, 0xC2 0xBA), 0 for anything else.
+std::size_t DegreeSignLength(std::string_view text, std::size_t pos) {
+  auto is_sign = [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte == 0xB0 || byte == 0xBA;
+  };
+  if (pos < text.size() && is_sign(text[pos])) return 1;
+  if (pos + 1 < text.size() && static_cast<unsigned char>(text[pos]) == 0xC2 &&
+      is_sign(text[pos + 1])) {
+    return 2;
+  }
+  return 0;
+}
+
+// Returns where the parting between the degrees and the minutes of DMM text
+// typed by hand ends, when one begins at `pos` of `text`: "~", one or more
+// blanks, or a degree sign with any number of blanks before and after it.
+// npos when none begins there.
+std::size_t PartingEnd(std::string_view text, std::size_t pos) {
+  if (pos < text.size() && text[pos] == '~') return pos + 1;
+  std::size_t end = pos;
+  while (end < text.size() && IsBlankByte(text[end])) ++end;
+  if (std::size_t sign = DegreeSignLength(text, end)) {
+    end += sign;
+    while (end < text.size() && IsBlankByte(text[end])) ++end;
+  }
+  return end > pos ? end : std::string_view::npos;
+}
+
 // Reads DMM text as it is typed by hand: with blanks trimmed at both ends,
 // exactly the hemisphere letter (kNorth or kSouth, in either case), any
-// number of blanks, one to kMostDegreeDigits degree digits, "~", one or two
-// minute digits, then optionally "." or "," and one or more digits. Nothing
-// for any other text.
+// number of blanks, one to kMostDegreeDigits degree digits, the parting
+// (PartingEnd), one or two minute digits, then optionally "." or "," and
+// one or more digits. Nothing for any other text.
 template <char kNorth, char kSouth, std::size_t kMostDegreeDigits>
-std::optional<HandTypedDmm> ReadHandTypedDmm(std::string_view dmm) {
+[[gnu::always_inline]] inline std::optional<HandTypedDmm> ReadHandTypedDmm(
+    std::string_view dmm) {
   // A letter with 0x20 set is the lower-case letter: only 'N' and 'n' give
   // 'n', and so on.
   constexpr char kLowerNorth = kNorth | 0x20;
@@ -569,20 +605,42 @@ std::optional<HandTypedDmm> ReadHandTypedDmm(std::string_view dmm) {
   for (std::size_t i = pos; i < pos + degree_digits; ++i) {
     degrees = degrees * 10 + DigitValue(text[i]);
   }
-  pos += degree_digits;
-  if (pos == text.size() || text[pos] != '~') return std::nullopt;
-  std::size_t minutes_start = ++pos;
+  pos = PartingEnd(text, pos + degree_digits);
+  if (pos == std::string_view::npos) return std::nullopt;
+  std::size_t minutes_start = pos;
   std::size_t minute_digits = DigitRun(text, pos);
   if (minute_digits < 1 || minute_digits > 2) return std::nullopt;
+  std::uint32_t whole_minutes = DigitValue(text[pos]);
+  if (minute_digits == 2) {
+    whole_minutes = whole_minutes * 10 + DigitValue(text[pos + 1]);
+  }
   pos += minute_digits;
+  bool fraction = false;
   if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
-    std::size_t decimals = DigitRun(text, pos + 1);
-    if (decimals == 0) return std::nullopt;
-    pos += 1 + decimals;
+    std::size_t decimals_end = ++pos;
+    for (unsigned digit; decimals_end < text.size() &&
+                         (digit = DigitValue(text[decimals_end])) <= 9;
+         ++decimals_end) {
+      fraction |= digit != 0;
+    }
+    if (decimals_end == pos) return std::nullopt;
+    pos = decimals_end;
   }
   if (pos != text.size()) return std::nullopt;
-  return HandTypedDmm{degrees, text.substr(minutes_start),
-                      letter == kLowerSouth};
+  return HandTypedDmm{degrees, text.substr(minutes_start), whole_minutes,
+                      fraction, letter == kLowerSouth};
+}
+
+// Whether DMM text typed by hand stays within a coordinate's limits: its
+// minutes at most 60, and its value at most kLimit degrees.
+template <std::uint32_t kLimit>
+bool IsWithinLimits(const HandTypedDmm& dmm) {
+  bool minutes_within =
+      dmm.whole_minutes < 60 || (dmm.whole_minutes == 60 && !dmm.fraction);
+  bool value_within =
+      dmm.degrees < kLimit ||
+      (dmm.degrees == kLimit && dmm.whole_minutes == 0 && !dmm.fraction);
+  return minutes_within && value_within;
 }
 
 // The decimal degrees of DMM text typed by hand, worked out as for the
@@ -607,8 +665,12 @@ double HandTypedValue(const HandTypedDmm& dmm) {
 // kDegreesCount digits, "~", "MM.mmm") and any text that is not typed by
 // hand as ReadHandTypedDmm reads it take the degrees from `degrees_pos`
 // and the minutes from 0-based 5 to 10, and are negative with kSouth
-// anywhere.
-template <char kNorth, char kSouth, std::size_t kDegreesCount>
+// anywhere. With kReadableOnly, text that is not readable gives the empty
+// text: readable is the text that begins with the written form or is
+// typed by hand, with minutes of at most 60 and a value of at most kLimit
+// degrees.
+template <char kNorth, char kSouth, std::size_t kDegreesCount,
+          std::uint32_t kLimit, bool kReadableOnly>
 std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
                             CoordinateText& room) {
   char* const end = std::end(room.text);
@@ -623,8 +685,10 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
   if (!written) {
     if (std::optional<HandTypedDmm> hand =
             ReadHandTypedDmm<kNorth, kSouth, kDegreesCount>(dmm)) {
+      if (kReadableOnly && !IsWithinLimits<kLimit>(*hand)) return {};
       return PutSixDecimals(HandTypedValue(*hand), room);
     }
+    if (kReadableOnly) return {};
   }
   if (degree_digits && minute_digits) {
     // The value in millionths is degrees x 1000000 plus the thousandths of
@@ -633,6 +697,14 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
     // the same integer.
     auto millionths = static_cast<std::uint32_t>(
         *degree_digits * 1000000 + (*minute_digits * 50 + 1) / 3);
+    // Written text is readable with at most 60 minutes and kLimit degrees,
+    // 60000 thousandths of a minute and kLimit x 1000000 millionths: the
+    // thousandths of those 60 minutes give 1000000 millionths, and fewer
+    // give fewer.
+    if (kReadableOnly &&
+        (*minute_digits > 60000 || millionths > kLimit * 1000000)) {
+      return {};
+    }
     if (millionths < kShortLimit) {
       // The digits and the point fill bytes 5 to 10 and some of 1 to 3:
       // the letter can only stand in the first five bytes of the usual
@@ -777,11 +849,29 @@ std::string_view WithoutSignOfZero(std::string_view degrees) {
 }  // namespace
 
 std::string_view DmmToLat(std::string_view dmm, CoordinateText& room) {
-  return WithoutSignOfZero(PutDegrees<'N', 'S', 2>(dmm, 2, room));
+  return WithoutSignOfZero(PutDegrees<'N', 'S', 2, 90, false>(dmm, 2, room));
 }
 
 std::string_view DmmToLon(std::string_view dmm, CoordinateText& room) {
-  return WithoutSignOfZero(PutDegrees<'E', 'W', 3>(dmm, 1, room));
+  return WithoutSignOfZero(PutDegrees<'E', 'W', 3, 180, false>(dmm, 1, room));
+}
+
+std::string_view ReadableDmmToLat(std::string_view dmm, CoordinateText& room) {
+  return WithoutSignOfZero(PutDegrees<'N', 'S', 2, 90, true>(dmm, 2, room));
+}
+
+std::string_view ReadableDmmToLon(std::string_view dmm, CoordinateText& room) {
+  return WithoutSignOfZero(PutDegrees<'E', 'W', 3, 180, true>(dmm, 1, room));
+}
+
+bool IsReadableLat(std::string_view dmm) {
+  CoordinateText room;
+  return !ReadableDmmToLat(dmm, room).empty();
+}
+
+bool IsReadableLon(std::string_view dmm) {
+  CoordinateText room;
+  return !ReadableDmmToLon(dmm, room).empty();
 }
 
 std::string LatToDmm(std::string_view degrees) {

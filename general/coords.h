@@ -37,17 +37,20 @@ std::string LonToDmm(std::string_view degrees);
 // or "S", a blank, two digits, "~", "MM.mmm") is read from fixed positions
 // (degrees 3-4, minutes 6-11), an "S" anywhere making it negative. Text
 // typed by hand, which once trimmed of bytes 0x00..0x20 is exactly "N",
-// "S", "n" or "s", any such bytes, one or two degree digits, "~", one or
-// two minute digits and optionally "." or "," and digits, is read as meant:
-// "s 5~25,08" gives "-5.418000". Any other text is read from the fixed
-// positions: "N 4" gives "4.000000".
+// "S", "n" or "s", any such bytes, one or two degree digits, the parting,
+// one or two minute digits and optionally "." or "," and digits, is read
+// as meant: "s 5~25,08" gives "-5.418000", "n 40 28,3" "40.471667".
+// The parting is "~", one or more such bytes, or a degree sign (0xB0 or
+// 0xBA, or either in UTF-8: 0xC2 0xB0, 0xC2 0xBA) with any number of them
+// before and after it. Any other text is read from the fixed positions:
+// "N 4" gives "4.000000".
 std::string DmmToLat(std::string_view dmm);
 
 // Longitude DMM text to decimal degrees with six decimals, as DmmToLat:
 // the written form is "E" or "W", three digits, "~", "MM.mmm" (degrees
 // 2-4, minutes 6-11, a "W" anywhere negative); typed by hand, the letter
 // is "E", "W", "e" or "w" and the degrees one to three digits
-// (" W3~41.999 " gives "-3.699983").
+// (" W3~41.999 " and "W 003 33.650" give "-3.699983" and "-3.560833").
 std::string DmmToLon(std::string_view dmm);
 
 // Room for the result of a coordinate conversion: the usual short text is
@@ -63,6 +66,22 @@ std::string_view LatToDmm(std::string_view degrees, CoordinateText& room);
 std::string_view LonToDmm(std::string_view degrees, CoordinateText& room);
 std::string_view DmmToLat(std::string_view dmm, CoordinateText& room);
 std::string_view DmmToLon(std::string_view dmm, CoordinateText& room);
+
+// Whether DmmToLat reads latitude DMM text as meant: the text begins with
+// the written form or is typed by hand, as DmmToLat says, and its minutes
+// are at most 60 and its value at most 90 degrees either way ("N 89~60.000"
+// is, "N 90~00.001", "N 40~61.000" and "N 5 ~25.080" are not). The empty
+// text, that of a missing field, is not.
+bool IsReadableLat(std::string_view dmm);
+
+// The same for longitude DMM text and DmmToLon, at most 180 degrees.
+bool IsReadableLon(std::string_view dmm);
+
+// DmmToLat and DmmToLon of text that IsReadableLat and IsReadableLon
+// accept, written into `room`; the empty text for any other text (a
+// conversion is never empty).
+std::string_view ReadableDmmToLat(std::string_view dmm, CoordinateText& room);
+std::string_view ReadableDmmToLon(std::string_view dmm, CoordinateText& room);
 
 // FormatFixed, appending to `out`.
 void AppendFixed(double value, int decimals, std::string& out);

@@ -51,11 +51,11 @@ TEST(RecordToWaypointLine, WritesEachKind) {
       {"//ADD|NDB|GE|ES|A|B|N 40~17.750|W003~43.600|408",
        "-1,GE,40.295833,-3.726667,,108,1,4,255,16776960,A|N*|ES|A|B|408||,0,0,"
        "0,-777,6,0,17,0,10.0,2,,,"},
-      {"ADD|VOR|ABC",
+      {"ADD|VOR|ABC||||N 00~00.000|E000~00.000",
        "-1,ABC,0.000000,0.000000,,109,1,4,65535,8388608,|V*|||||||,0,0,0,-777,"
        "6,0,17,0,10.0,2,,,"},
       // No ALT: field 15 says "no altitude".
-      {"ADD|APT|",
+      {"ADD|APT|||||N 00~00.000|E000~00.000",
        "-1,,0.000000,0.000000,,0,1,4,0,65535,|A*|||||||,0,0,0,-777,6,0,17,0,"
        "10.0,2,,,"},
   };
@@ -113,11 +113,15 @@ TEST(RecordToWaypointLine, FollowsTheMarkerAndTheKindField) {
     const char* record;
     const char* want;
   } kCases[] = {
-      // A marker but no kind in field 2: a line of 17 fields.
-      {"ADD|RWY|ABCD|ADD|APT|",
+      // A marker but no kind in field 2: a line of 17 fields, with the
+      // coordinates of fields 7 and 8.
+      {"ADD|RWY|ABCD|ADD|APT||N 00~00.000|E000~00.000",
        "-1,ABCD,0.000000,0.000000,0,0,0,-777,6,0,17,0,10.0,2,,,"},
-      {"X|ADD|APT|A|B|C|D|E|F",
-       "-1,APT,0.000000,0.000000,0,0,0,-777,6,0,17,0,10.0,2,,,"},
+      {"X|ADD|APT|A|B|C|N 40~28.340|W003~33.680",
+       "-1,APT,40.472333,-3.561333,0,0,0,-777,6,0,17,0,10.0,2,,,"},
+      // The same without readable coordinates there: nothing.
+      {"ADD|RWY|ABCD|ADD|APT|", ""},
+      {"X|ADD|APT|A|B|C|D|E|F", ""},
       // A kind in field 2 but no marker anywhere: nothing.
       {"add|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998", ""},
       {"ADD|FRQ|LEMD|TWR|118.150", ""},
@@ -131,6 +135,49 @@ TEST(RecordToWaypointLine, FollowsTheMarkerAndTheKindField) {
     if (!line.empty()) {
       EXPECT_EQ(CommaFields(line), 17);
     }
+  }
+}
+
+// A record whose latitude or longitude is readable by no form, whose
+// minutes exceed 60 or whose value exceeds 90 (180) degrees gives no
+// waypoint; missing coordinates are not readable either. The limits
+// themselves, and the forms typed by hand, give one.
+TEST(RecordToWaypointLine, GivesNothingForUnreadableCoordinates) {
+  const struct {
+    const char* record;
+    const char* want;
+  } kCases[] = {
+      {"ADD|INT|X|ES|N 95~00.000|W003~33.650", ""},
+      {"ADD|INT|X|ES|40.471667|-3.560833", ""},
+      {"ADD|INT|X|ES|N 40~28.300", ""},
+      {"ADD|INT|X|ES", ""},
+      {"ADD|INT|X|ES|N 40~28.300|-3~33.650", ""},
+      {"ADD|INT|X|ES|N 40~61.000|W003~33.650", ""},
+      {"ADD|INT|X|ES|N 40~28.300|W180~00.001", ""},
+      {"ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40 ~28.300|W003~33.650|1998", ""},
+      {"ADD|VOR|ABC|ES|A|B|W003~33.650|N 40~28.300|113.80", ""},  // swapped
+      {"ADD|NDB|AB|ES|A|B|N 40~28.300|W003~33.650",
+       "-1,AB,40.471667,-3.560833,,108,1,4,255,16776960,A|N*|ES|A|B|||,0,0,0,"
+       "-777,6,0,17,0,10.0,2,,,"},
+      {"ADD|INT|X|ES|N 89~60.000|W180~00.000",
+       "-1,X,90.000000,-180.000000,,70,1,4,65535,8388736,X|I*|ES|,0,0,0,-777,"
+       "6,0,17,0,10.0,2,,,"},
+      {"ADD|INT|X|ES|n 40 28,3|W 003 33.650",
+       "-1,X,40.471667,-3.560833,,70,1,4,65535,8388736,X|I*|ES|,0,0,0,-777,"
+       "6,0,17,0,10.0,2,,,"},
+      {"ADD|INT|X|ES|N 36\26040.500|W003\302\272 33.650",
+       "-1,X,36.675000,-3.560833,,70,1,4,65535,8388736,X|I*|ES|,0,0,0,-777,"
+       "6,0,17,0,10.0,2,,,"},
+      // The written form keeps its fixed places: an "S" anywhere is south.
+      {"ADD|INT|X|ES|N 40~25.080S|W003~33.650",
+       "-1,X,-40.418000,-3.560833,,70,1,4,65535,8388736,X|I*|ES|,0,0,0,-777,"
+       "6,0,17,0,10.0,2,,,"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.record);
+    std::string line = "stale";
+    RecordToWaypointLine(c.record, line);
+    EXPECT_EQ(line, c.want);
   }
 }
 
@@ -357,6 +404,8 @@ TEST(ConvertRecords, WritesEveryWaypointInOrderWhateverItsLength) {
   ConvertRecords("in.txt", "out.wpt");
   std::filesystem::current_path(cwd);
   EXPECT_EQ(ReadFile(dir.File("out.wpt")), want);
-  EXPECT_EQ(ReadFile(dir.File("Resto.TXT")), kLines[2] + "\r\n");
+  // The comment holds a record marker but no readable coordinates.
+  EXPECT_EQ(ReadFile(dir.File("Resto.TXT")),
+            kLines[2] + "\r\n" + kLines[4] + "\r\n");
   ResetChannels();
 }

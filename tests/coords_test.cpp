@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 TEST(ParseNumber, ReadsWholeNumbers) {
@@ -198,12 +199,23 @@ TEST(DmmToLatAndDmmToLon, ReadFixedPositions) {
       {"N 123~25.080", false, "12.000000"},   // three latitude degree digits
       {"N 5 ~25.080", false, "5.418000"},     // a blank before the "~"
       {"\xA0s 5~25.080", false, "5.418000"},  // 0xA0 is no blank: not south
+      // Near the forms with a parting other than "~" (\260 is 0xB0, a
+      // degree sign; \302 is the first byte of one in UTF-8).
+      {"N 40 ~28.300", false, "40.000000"},  // blanks only around a sign
+      {"N 40~ 28.300", false, "40.471667"},
+      {"N 40\302 28.3", false, "40.471667"},     // half a UTF-8 sign
+      {"N 40\260\26028.3", false, "40.000000"},  // two signs
+      {"N 40\260~28.3", false, "40.000000"},
+      {"N 40\26028.3'", false, "40.471667"},  // a minute sign
+      {"N 4028.3", false, "40.138333"},       // no parting
       {"W003~41.999", true, "-3.699983"},
       {"W002~60.000", true, "-3.000000"},
       {"W000~00.000", true, "0.000000"},
       {"E179~59.999", true, "179.999983"},
       {"W003~33.680  //", true, "-3.561333"},
       {"W3~33.68  //", true, "-3.011333"},  // the "//" stays in the text
+      {"-3~33.650", true, "3.010833"},      // a sign for the letter
+      {"-3.560833", true, "17.383333"},     // decimal degrees
       {"E12", true, "12.000000"},
       {"N 40~25.080", true, "40.418000"},  // a latitude letter
   };
@@ -215,8 +227,10 @@ TEST(DmmToLatAndDmmToLon, ReadFixedPositions) {
 
 // Text that, trimmed of bytes 0x00..0x20, is a hemisphere letter in
 // either case, any such bytes, one or two degree digits for a latitude
-// (one to three for a longitude), "~", one or two minute digits and
-// optionally "." or "," and digits, is read as meant.
+// (one to three for a longitude), the parting ("~", such bytes, or a degree
+// sign of Windows-1252 or UTF-8 with or without such bytes around it), one
+// or two minute digits and optionally "." or "," and digits, is read as
+// meant.
 TEST(DmmToLatAndDmmToLon, ReadTextTypedByHandAsMeant) {
   const struct {
     const char* in;
@@ -244,10 +258,135 @@ TEST(DmmToLatAndDmmToLon, ReadTextTypedByHandAsMeant) {
       {"e179~59.999", true, "179.999983"},
       {"E 1~1", true, "1.016667"},
       {"w999~99.999", true, "-1000.666650"},
+      // Degrees and minutes parted by blanks or by a degree sign: \260 and
+      // \272 are 0xB0 and 0xBA, \302 is the first byte of either in UTF-8.
+      {"W 003 33.650", true, "-3.560833"},
+      {"W003 33.650", true, "-3.560833"},
+      {"w3\t \t33,65", true, "-3.560833"},
+      {"n 40 28,3", false, "40.471667"},
+      {"N 36\26040.500", false, "36.675000"},  // Windows-1252
+      {"N 36\27240.500", false, "36.675000"},
+      {"N 36\302\26040.500", false, "36.675000"},  // UTF-8
+      {"N 36\302\27240.500", false, "36.675000"},
+      {"N 36 \260 40.500", false, "36.675000"},
+      {"N 36\302\260 40.5", false, "36.675000"},
+      {"s\t36 \272\t40,5 ", false, "-36.675000"},
+      {"E 1\2601", true, "1.016667"},
+      {"W 180 0", true, "-180.000000"},
+      {"N 89 60", false, "90.000000"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(c.longitude ? DmmToLon(c.in) : DmmToLat(c.in), c.want);
+  }
+}
+
+// Coordinates are readable when they begin with the written form or are
+// typed by hand, with minutes of at most 60 and a value of at most 90
+// degrees (longitude 180) either way; the limits are taken from the digits
+// that the reading takes, so that they agree with the value it gives.
+TEST(IsReadableLatAndIsReadableLon, AcceptTheFormsWithinTheLimits) {
+  const struct {
+    const char* in;
+    bool longitude;
+    bool readable;
+  } kCases[] = {
+      // The written form, read from fixed places.
+      {"N 40~25.080", false, true},
+      {"S 00~00.000", false, true},
+      {"N 40~25.080S", false, true},  // still south
+      {"N 40~25.0805", false, true},  // the fifth decimal is no part of it
+      {"N 40~60.000", false, true},
+      {"N 40~60.001", false, false},
+      {"N 40~61.000", false, false},
+      {"N 40~99.999", false, false},
+      {"N 89~60.000", false, true},   // 90
+      {"N 89~60.0009", false, true},  // read as 89~60.000
+      {"S 90~00.000", false, true},
+      {"N 90~00.001", false, false},
+      {"N 95~00.000", false, false},
+      {"S 99~59.999", false, false},
+      {"W003~33.650", true, true},
+      {"E179~60.000", true, true},
+      {"W180~00.000", true, true},
+      {"W180~00.001", true, false},
+      {"E181~00.000", true, false},
+      {"W999~99.999", true, false},
+      // Typed by hand, read as meant.
+      {"n 40~28,3", false, true},
+      {"n 40 28,3", false, true},
+      {"N 36\302\26040.500", false, true},
+      {"N 89~60", false, true},
+      {"N 89 60,000", false, true},
+      {"N 89~60,0001", false, false},
+      {"N 9~61", false, false},
+      {"N 90\2600", false, true},
+      {"N 90 00.000000", false, true},
+      {"N 90 00.000001", false, false},
+      {"N 99~00", false, false},
+      {"W 003 33.650", true, true},
+      {"W003 33.650", true, true},
+      {"w 180 0", true, true},
+      {"W180 0.001", true, false},
+      {"e 181~0", true, false},
+      // Readable by no form.
+      {"", false, false},
+      {"   ", false, false},
+      {"N", false, false},
+      {"40.471667", false, false},
+      {"-3.560833", true, false},
+      {"-3~33.650", true, false},
+      {"N 5 ~25.080", false, false},  // blanks around "~"
+      {"N 5~25.080x", false, false},
+      {"X 5~25.080", false, false},
+      {"N 5~25.", false, false},
+      {"N 5~125.08", false, false},
+      {"N 123~25.080", false, false},  // three latitude degree digits
+      {"N 40\302 28.3", false, false},
+      {"N 40\26028.3'", false, false},
+      {"N 4028.3", false, false},
+      {"E040~25.080", false, false},  // a longitude as the latitude
+      {"N 40~25.080", true, false},   // a latitude as the longitude
+      {"W", true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(c.longitude ? IsReadableLon(c.in) : IsReadableLat(c.in),
+              c.readable);
+    // The reading that sets aside gives what DmmToLat and DmmToLon give,
+    // or the empty text.
+    CoordinateText room;
+    std::string_view read = c.longitude ? ReadableDmmToLon(c.in, room)
+                                        : ReadableDmmToLat(c.in, room);
+    EXPECT_EQ(read, !c.readable   ? ""
+                    : c.longitude ? DmmToLon(c.in)
+                                  : DmmToLat(c.in));
+  }
+}
+
+// Every written text is readable exactly when its minutes are at most 60
+// and its value at most 90 (180) degrees: every degree, at the minutes
+// next to the limits and a sample of the others.
+TEST(IsReadableLatAndIsReadableLon, FollowTheLimitsAcrossTheWrittenForm) {
+  std::vector<unsigned> minutes = {0, 1, 59999, 60000, 60001, 61000, 99999};
+  for (unsigned thousandths = 3; thousandths < 100000; thousandths += 997) {
+    minutes.push_back(thousandths);
+  }
+  char text[32];
+  for (bool longitude : {false, true}) {
+    unsigned limit = longitude ? 180 : 90;
+    for (unsigned degrees = 0; degrees < (longitude ? 1000u : 100u);
+         ++degrees) {
+      for (unsigned thousandths : minutes) {
+        std::snprintf(text, sizeof text,
+                      longitude ? "W%03u~%02u.%03u" : "S %02u~%02u.%03u",
+                      degrees, thousandths / 1000, thousandths % 1000);
+        bool want = thousandths <= 60000 &&
+                    degrees * 60000 + thousandths <= limit * 60000;
+        ASSERT_EQ(longitude ? IsReadableLon(text) : IsReadableLat(text), want)
+            << text;
+      }
+    }
   }
 }
 

@@ -268,12 +268,12 @@ TEST_F(EndToEnd, CopiesFrqAndRwyLinesToTheSideFileInOrder) {
   Write("in.txt", input);
   RunResult run = Run({"in.txt", "out.wpt"});
   EXPECT_EQ(run.exit_status, 0);
+  // The RWY line that also holds an APT marker has no coordinates: it
+  // gives no waypoint, and goes to the side file once.
   EXPECT_EQ(Read("out.wpt"),
             CrLf(Concat(kWaypointHeader,
                         {"-1,ABCDE,40.472333,-3.561333,,70,1,4,65535,8388736,"
-                         "ABCDE|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
-                         "-1,ABCD,0.000000,0.000000,0,0,0,-777,6,0,17,0,10.0,"
-                         "2,,,"})));
+                         "ABCDE|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,"})));
   EXPECT_EQ(Read("Resto.TXT"),
             CrLf({"ADD|FRQ|LEMD|TWR|118.150", "ADD|RWY|LEMD|14L|32R",
                   "ADD|FRQ|LEMD|GND|121.700", "ADD|RWY|ABCD|ADD|APT|"}));
@@ -302,16 +302,72 @@ TEST_F(EndToEnd, ReadsEveryLineEndAndWritesCrLf) {
       CrLf(Concat(kWaypointHeader,
                   {"-1,AAAAA,40.472333,-3.561333,,70,1,4,65535,8388736,AAAAA|"
                    "I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
-                   "-1,BB,0.000000,0.000000,,70,1,4,65535,8388736,BB|"
-                   "I*||,0,0,0,-777,6,0,17,0,10.0,2,,,",
                    "-1,B,40.472333,-3.561333,,70,1,4,65535,8388736,B|"
                    "I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
                    "-1,CC\x1A" "CCC,-1.000000,1.000000,,70,1,4,65535,8388736,"
                    "CC\x1A" "CCC|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
                    "-1,DDDDD,40.472333,-3.561333,,70,1,4,65535,8388736,DDDDD|"
                    "I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,"})));
-  EXPECT_EQ(Read("Resto.TXT"), "ADD|FRQ|X" + std::string(1, '\0') + "Y\r\n");
+  // "ADD|INT|BB", cut off by the LF, has no coordinates: set aside.
+  EXPECT_EQ(Read("Resto.TXT"),
+            "ADD|INT|BB\r\nADD|FRQ|X" + std::string(1, '\0') + "Y\r\n");
   EXPECT_EQ(Read("in.txt"), input);
+}
+
+// Records whose coordinates are readable by no form, or outside their
+// limits, give no waypoint: they go unchanged to the side file, in input
+// order with the FRQ and RWY lines, with nothing shown and status 0.
+// Coordinates typed by hand, parted by blanks or a degree sign, convert.
+TEST_F(EndToEnd, SetsAsideRecordsWhoseCoordinatesAreNotReadable) {
+  const std::string input = CrLf({
+      "// puntos",
+      "ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+      "ADD|INT|X|ES|N 95~00.000|W003~33.650",
+      "ADD|FRQ|LEMD|TWR|118.150",
+      "ADD|INT|Y|ES|40.471667|-3.560833",
+      "ADD|INT|Z|ES|N 40~28.300",
+      "ADD|INT|A|ES|N 89~60.000|W180~00.000",
+      "ADD|VOR|CPL|ES|A|B|N 40~38.760|-3~44.900|115.35  //|COLMENAR",
+      "ADD|INT|B|ES|n 40 28,3|W 003 33.650",
+      "ADD|RWY|LEMD|14L|32R",
+      "ADD|NDB|GE|ES|A|B|N 40\302\26017.750|W003\260 43.600|408",
+      "ADD|INT|C|ES|N 40~60.001|W003~33.650",
+      "ADD|INT|D|ES|N 40~25.080S|W003~33.650",
+  });
+  Write("in.txt", input);
+  RunResult run = Run({"in.txt", "out.wpt"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(
+      Read("out.wpt"),
+      CrLf(Concat(
+          kWaypointHeader,
+          {"-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ESPANA|"
+           "MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,",
+           "-1,A,90.000000,-180.000000,,70,1,4,65535,8388736,A|I*|ES|,0,0,0,"
+           "-777,6,0,17,0,10.0,2,,,",
+           "-1,B,40.471667,-3.560833,,70,1,4,65535,8388736,B|I*|ES|,0,0,0,"
+           "-777,6,0,17,0,10.0,2,,,",
+           "-1,GE,40.295833,-3.726667,,108,1,4,255,16776960,A|N*|ES|A|B|408||,"
+           "0,0,0,-777,6,0,17,0,10.0,2,,,",
+           "-1,D,-40.418000,-3.560833,,70,1,4,65535,8388736,D|I*|ES|,0,0,0,"
+           "-777,6,0,17,0,10.0,2,,,"})));
+  EXPECT_EQ(
+      Read("Resto.TXT"),
+      CrLf({"ADD|INT|X|ES|N 95~00.000|W003~33.650", "ADD|FRQ|LEMD|TWR|118.150",
+            "ADD|INT|Y|ES|40.471667|-3.560833", "ADD|INT|Z|ES|N 40~28.300",
+            "ADD|VOR|CPL|ES|A|B|N 40~38.760|-3~44.900|115.35  //|COLMENAR",
+            "ADD|RWY|LEMD|14L|32R", "ADD|INT|C|ES|N 40~60.001|W003~33.650"}));
+  EXPECT_EQ(Read("in.txt"), input);
+}
+
+// A record set aside creates the side file when no FRQ or RWY line does.
+TEST_F(EndToEnd, ASideFileOfSetAsideRecordsOnlyIsCreatedForThem) {
+  Write("in.txt",
+        CrLf({kMadridRecord, "ADD|INT|X|ES|N 95~00.000|W003~33.650"}));
+  EXPECT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
+  EXPECT_EQ(Read("out.wpt"), CrLf(Concat(kWaypointHeader, {kMadridWaypoint})));
+  EXPECT_EQ(Read("Resto.TXT"), CrLf({"ADD|INT|X|ES|N 95~00.000|W003~33.650"}));
 }
 
 // A file whose lines end in LF alone, as a Unix editor or a script writes

@@ -5,6 +5,7 @@
 #define TESTS_PLAIN_RULES_H_
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 // Where `bytes` end as an input, worked out from their end: at the first
@@ -25,6 +26,121 @@ inline std::string_view RecordFieldText(std::string_view line) {
   if (end == std::string_view::npos) return line;
   while (end > 0 && static_cast<unsigned char>(line[end - 1]) <= 0x20) --end;
   return line.substr(0, end);
+}
+
+// True when `text` begins with DMM text as the writers write it: "N" or
+// "S", a blank, two digits (a latitude), or "E" or "W" and three digits (a
+// longitude), then "~", two digits, "." and three digits.
+inline bool BeginsWithWrittenDmm(std::string_view text, bool longitude) {
+  std::string_view form = longitude ? "W999~99.999" : "S 99~99.999";
+  if (text.size() < form.size()) return false;
+  bool letter = longitude ? text[0] == 'E' || text[0] == 'W'
+                          : text[0] == 'N' || text[0] == 'S';
+  if (!letter) return false;
+  for (std::size_t i = 1; i < form.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (form[i] == '9' ? !digit : text[i] != form[i]) return false;
+  }
+  return true;
+}
+
+// The parts of DMM text typed by hand.
+struct PlainHandTypedDmm {
+  std::string_view degrees;        // the degree digits
+  std::string_view whole_minutes;  // one or two digits
+  std::string_view decimals;       // behind "." or ","; empty without
+  bool negative;                   // the letter is of the south or west
+};
+
+// Reads `text` as DMM text typed by hand, when, trimmed of bytes
+// 0x00..0x20, it is exactly a hemisphere letter in either case, such
+// bytes, one or two degree digits (one to three for a longitude), the
+// parting, one or two minute digits, and optionally "." or "," and digits.
+// The parting is "~", or one or more such bytes, or a degree sign (0xB0,
+// 0xBA, or 0xC2 0xB0 or 0xC2 0xBA, as UTF-8 writes them) with any number of
+// such bytes before and after it.
+inline std::optional<PlainHandTypedDmm> ReadPlainHandTypedDmm(
+    std::string_view text, bool longitude) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  auto digits = [&text](std::size_t from) {
+    std::size_t to = from;
+    while (to < text.size() && text[to] >= '0' && text[to] <= '9') ++to;
+    return to;
+  };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  std::string_view letters = longitude ? "EWew" : "NSns";
+  std::size_t letter = letters.find(text[0]);
+  if (letter == std::string_view::npos) return std::nullopt;
+  PlainHandTypedDmm dmm;
+  dmm.negative = letter % 2 == 1;
+  std::size_t i = 1;
+  while (i < text.size() && blank(text[i])) ++i;
+  std::size_t end = digits(i);
+  if (end == i || end - i > (longitude ? 3u : 2u)) return std::nullopt;
+  dmm.degrees = text.substr(i, end - i);
+  i = end;
+  if (i < text.size() && text[i] == '~') {
+    ++i;
+  } else {
+    std::size_t parting = i;
+    while (i < text.size() && blank(text[i])) ++i;
+    std::string_view rest = text.substr(i);
+    for (std::string_view sign : {"\xB0", "\xBA", "\xC2\xB0", "\xC2\xBA"}) {
+      if (rest.substr(0, sign.size()) == sign) {
+        i += sign.size();
+        while (i < text.size() && blank(text[i])) ++i;
+        break;
+      }
+    }
+    if (i == parting) return std::nullopt;
+  }
+  end = digits(i);
+  if (end == i || end - i > 2) return std::nullopt;
+  dmm.whole_minutes = text.substr(i, end - i);
+  i = end;
+  if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+    end = digits(i + 1);
+    if (end == i + 1) return std::nullopt;
+    dmm.decimals = text.substr(i + 1, end - i - 1);
+    i = end;
+  }
+  if (i != text.size()) return std::nullopt;
+  return dmm;
+}
+
+// Whether DMM text is read as meant: it begins with the written form, or
+// it is typed by hand; and its minutes are at most 60 and its value at
+// most 90 degrees (longitude 180), taken from the digits that are read
+// (the written form's fixed places, or every digit typed by hand).
+inline bool IsPlainReadableDmm(std::string_view text, bool longitude) {
+  auto number = [](std::string_view digits) {
+    unsigned long value = 0;
+    for (char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+  };
+  const unsigned long limit = longitude ? 180 : 90;
+  unsigned long degrees = 0;
+  unsigned long whole_minutes = 0;
+  bool fraction = false;
+  if (BeginsWithWrittenDmm(text, longitude)) {
+    degrees = number(longitude ? text.substr(1, 3) : text.substr(2, 2));
+    whole_minutes = number(text.substr(5, 2));
+    fraction = text.substr(8, 3) != "000";
+  } else if (std::optional<PlainHandTypedDmm> dmm =
+                 ReadPlainHandTypedDmm(text, longitude)) {
+    degrees = number(dmm->degrees);
+    whole_minutes = number(dmm->whole_minutes);
+    fraction = dmm->decimals.find_first_not_of('0') != std::string_view::npos;
+  } else {
+    return false;
+  }
+  bool minutes_within =
+      whole_minutes < 60 || (whole_minutes == 60 && !fraction);
+  bool value_within =
+      degrees < limit || (degrees == limit && whole_minutes == 0 && !fraction);
+  return minutes_within && value_within;
 }
 
 #endif  // TESTS_PLAIN_RULES_H_

@@ -239,13 +239,18 @@ TEST(ReferenceOutput, BothDirectionsKeepEveryByte) {
   // checked one by one against the earlier versions: the labelled records,
   // the two records that a LF had joined to the next line, and the
   // coordinates of the lines with "N40~25.080", "N 4~5.5" or "W03~41.999".
-  // They changed again when the round trips came to keep every value; each
-  // changed line was checked: 36 waypoints whose longitude "-0.000000" is
-  // now "0.000000", 100 airports whose ALT "*ALT*" now gives "-777" in
-  // field 15, and 44 marked records whose label lost its leading blank.
-  EXPECT_EQ(got.waypoints, 13526542115513856084u);
-  EXPECT_EQ(got.side_file, 11290041501450702137u);
-  EXPECT_EQ(got.records_back, 16997947919734692094u);
+  // The waypoints, the side file and the records made from the waypoints
+  // changed again when records with unreadable coordinates came to be set
+  // aside: each of the 493 waypoints that went was that of a record with a
+  // latitude above 90 degrees, "S 12~3x.500", "W" or a missing coordinate,
+  // and the side file gained those records in input order (but for the
+  // lines with an FRQ marker, already there); every other byte stayed.
+  // Then the round trips came to keep every value; each changed line was
+  // checked: 92 airports whose ALT "*ALT*" now gives "-777" in field 15,
+  // and 44 marked records whose label lost its leading blank.
+  EXPECT_EQ(got.waypoints, 5200430021284251317u);
+  EXPECT_EQ(got.side_file, 8906625426535940041u);
+  EXPECT_EQ(got.records_back, 7540560005434093474u);
   EXPECT_EQ(got.plain_marked, 10036177869427964442u);
 }
 
@@ -266,6 +271,8 @@ TEST(ReferenceOutput, GeneratedFilesReachEveryPath) {
   std::string side = ReadFile(dir.File("Resto.TXT"));
   EXPECT_NE(side.find("ADD|FRQ|"), std::string::npos);
   EXPECT_NE(side.find("ADD|RWY|"), std::string::npos);
+  // A record set aside for its coordinates.
+  EXPECT_NE(side.find("|S 12~3x.500|"), std::string::npos);
   std::string marked = ReadFile(dir.File("marked.txt"));
   EXPECT_NE(marked.find("ADD|VOR|"), std::string::npos);
   EXPECT_NE(marked.find("*FRECU*"), std::string::npos);
