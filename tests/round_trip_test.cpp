@@ -124,7 +124,7 @@ TEST(RoundTrip, EveryLineSettles) {
       ADD_FAILURE() << "letter '" << letter << "':" << trips;
       if (++failures == 3) break;
     }
-    if (lines.size() == 7) ++(is_record ? settled_records : settled_waypoints);
+    if (lines.size() == 9) ++(is_record ? settled_records : settled_waypoints);
   }
   // Most lines make all six trips.
   EXPECT_GT(settled_records, 9000);

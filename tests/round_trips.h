@@ -4,6 +4,7 @@
 #ifndef TESTS_ROUND_TRIPS_H_
 #define TESTS_ROUND_TRIPS_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -21,7 +22,7 @@
 // nothing.
 inline std::vector<std::string> RoundTrips(std::string_view first,
                                            bool is_record, char letter,
-                                           int trips = 6) {
+                                           int trips = 8) {
   std::vector<std::string> lines = {std::string(first)};
   for (int trip = 0; trip < trips; ++trip) {
     const bool from_record = is_record == (trip % 2 == 0);
@@ -34,12 +35,37 @@ inline std::vector<std::string> RoundTrips(std::string_view first,
   return lines;
 }
 
-// True when the trips of RoundTrips, six of them, have settled: the fifth
-// line equals the third and the sixth the fourth. Fewer trips settle
-// nothing and pass.
+// The label of waypoint `line`: its description (field 11) up to its first
+// kind mark; the whole description when it has none.
+inline std::string_view WaypointLabel(std::string_view line) {
+  std::size_t from = 0;
+  for (int comma = 0; comma < 10; ++comma) {
+    from = line.find(',', from);
+    if (from == std::string_view::npos) return {};
+    ++from;
+  }
+  std::string_view description = line.substr(from, line.find(',', from) - from);
+  std::size_t mark = description.size();
+  for (std::string_view kind_mark : {"|A*|", "|V*|", "|N*|", "|I*|"}) {
+    mark = std::min(mark, description.find(kind_mark));
+  }
+  return description.substr(0, mark);
+}
+
+// True when the trips of RoundTrips, eight of them, have settled: the fifth
+// line equals the third and the sixth the fourth. One case settles a trip
+// later: a record whose label is cut once more on the way to its second
+// waypoint, because placeholders lengthened its description. Its record
+// then gains a trailer (or another one), which takes the blanks off the end
+// of the value in front of it; the seventh line then equals the fifth and
+// the eighth the sixth. Fewer trips settle nothing and pass.
 inline bool HasSettled(const std::vector<std::string>& lines) {
   if (lines.size() < 7) return true;
-  return lines[5] == lines[3] && lines[6] == lines[4];
+  if (lines[5] == lines[3] && lines[6] == lines[4]) return true;
+  const bool cut_once_more =
+      WaypointLabel(lines[3]).size() < WaypointLabel(lines[1]).size();
+  return cut_once_more && lines.size() >= 9 && lines[7] == lines[5] &&
+         lines[8] == lines[6];
 }
 
 // Record and waypoint lines made of choices, with what has tripped the
