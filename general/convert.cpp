@@ -7,6 +7,7 @@
 
 #include "general/channels.h"
 #include "general/coords.h"
+#include "general/datums.h"
 #include "general/fields.h"
 #include "general/records.h"
 #include "general/waypoints.h"
@@ -176,11 +177,44 @@ char KindLetterOf(std::string_view kind_source) {
 
 namespace {
 
+// The datum of the waypoint file being converted, which its second line
+// names, and the texts of the last point moved from it to WGS 84.
+struct FileDatum {
+  DatumShift shift;
+  std::string latitude;
+  std::string longitude;
+};
+
+// A waypoint's latitude and longitude texts.
+struct CoordinateTexts {
+  std::string_view latitude;
+  std::string_view longitude;
+};
+
+// The texts `latitude` and `longitude` of a point in `datum`, in WGS 84:
+// as they stand (not even read) when the datum moves nothing or is null;
+// otherwise their values moved and written with six decimals, as a waypoint
+// file writes them, into `datum`'s texts.
+CoordinateTexts InWgs84(std::string_view latitude, std::string_view longitude,
+                        FileDatum* datum) {
+  if (datum == nullptr || !datum->shift.moves) return {latitude, longitude};
+  std::optional<GeoPosition> moved = MoveToWgs84(
+      datum->shift, {ParseNumber(latitude), ParseNumber(longitude)});
+  if (!moved) return {latitude, longitude};
+  datum->latitude.clear();
+  AppendFixed(moved->latitude, 6, datum->latitude);
+  datum->longitude.clear();
+  AppendFixed(moved->longitude, 6, datum->longitude);
+  return {datum->latitude, datum->longitude};
+}
+
 // Calls `take(values)` with the record values of waypoint `line` when it
 // gives a record, as WaypointToRecordLine reads them; the values are valid
-// during the call only.
+// during the call only. The coordinates are taken in `datum` (WGS 84 when
+// null).
 template <typename Take>
-void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
+void ReadWaypointLine(std::string_view line, char kind_letter, Take take,
+                      FileDatum* datum = nullptr) {
   // Reused from line to line, so that a pass allocates nothing per line.
   static std::string marked_description;
 
@@ -204,9 +238,9 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   }
   if (!kind) return;
 
-  DescriptionValues d =
-      letter_marked ? ReadDescription(*kind, description)
-                    : ReadDescription(*kind, cut.description_fields);
+  DescriptionValues d = letter_marked
+                            ? ReadDescription(*kind, description)
+                            : ReadDescription(*kind, cut.description_fields);
   // Which values are empty varies from line to line: the text is picked
   // with a mask rather than a branch.
   auto value = [](std::string_view text, std::string_view placeholder) {
@@ -232,10 +266,11 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   r.pais = value(d.pais, kPaisPlaceholder);
   r.nombre1 = value(d.nombre1, kNombre1Placeholder);
   r.nombre2 = value(d.nombre2, kNombre2Placeholder);
-  r.latitude = LatToDmm(cut.latitude, latitude_room);
-  r.longitude = LonToDmm(cut.longitude, longitude_room);
-  r.measure = value(d.measure, *kind == Kind::kApt ? kAltPlaceholder
-                                                   : kFrecuPlaceholder);
+  CoordinateTexts at = InWgs84(cut.latitude, cut.longitude, datum);
+  r.latitude = LatToDmm(at.latitude, latitude_room);
+  r.longitude = LonToDmm(at.longitude, longitude_room);
+  r.measure = value(d.measure,
+                    *kind == Kind::kApt ? kAltPlaceholder : kFrecuPlaceholder);
   r.field10 = d.field10;
   r.field11 = d.field11;
   r.label = d.label;
@@ -275,9 +310,12 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
     AppendRecordLine(r, record);
     WriteLine(Channel::kOutput, record);
   };
-  for (;;) {
+  // The second line names the datum of the points that follow it.
+  FileDatum datum;
+  for (std::uint64_t line_number = 1;; ++line_number) {
     LineRead read = ReadNextLine();
-    ReadWaypointLine(read.line, kind_letter, write);
+    if (line_number == 2) datum.shift = ShiftToWgs84(FindDatum(read.line));
+    ReadWaypointLine(read.line, kind_letter, write, &datum);
     if (read.at_end) break;
   }
   CloseChannels();
