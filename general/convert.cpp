@@ -238,9 +238,9 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take,
   }
   if (!kind) return;
 
-  DescriptionValues d = letter_marked
-                            ? ReadDescription(*kind, description)
-                            : ReadDescription(*kind, cut.description_fields);
+  DescriptionValues d =
+      letter_marked ? ReadDescription(*kind, description)
+                    : ReadDescription(*kind, cut.description_fields);
   // Which values are empty varies from line to line: the text is picked
   // with a mask rather than a branch.
   auto value = [](std::string_view text, std::string_view placeholder) {
@@ -269,8 +269,8 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take,
   CoordinateTexts at = InWgs84(cut.latitude, cut.longitude, datum);
   r.latitude = LatToDmm(at.latitude, latitude_room);
   r.longitude = LonToDmm(at.longitude, longitude_room);
-  r.measure = value(d.measure,
-                    *kind == Kind::kApt ? kAltPlaceholder : kFrecuPlaceholder);
+  r.measure = value(d.measure, *kind == Kind::kApt ? kAltPlaceholder
+                                                   : kFrecuPlaceholder);
   r.field10 = d.field10;
   r.field11 = d.field11;
   r.label = d.label;
