@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Makes general/datum_table.inc, the datums that corvane understands, from
-# the shared datum data file (tab-separated; its header comment says what
-# each column holds).
+# Makes general/datum_table.inc, the datums that corvane understands, and
+# their list in the manual page (between the lines ".\" datums begin" and
+# ".\" datums end" of man/corvane.1) from the shared datum data file
+# (tab-separated; its header comment says what each column holds).
 #
-#   scripts/make-datum-table.sh [TSV]           writes the table in place
-#   scripts/make-datum-table.sh --check [TSV]   exits 1 when the table in
-#       place differs from what TSV gives, 77 when there is no TSV
+#   scripts/make-datum-table.sh [TSV]           writes both in place
+#   scripts/make-datum-table.sh --check [TSV]   exits 1 when either differs
+#       from what TSV gives, 77 when there is no TSV
 #
 # TSV defaults to ../shared/data/datums.tsv beside the project. The table is
 # kept in the repository so that every build (Windows, WebAssembly, a
 # source package) has it without the data file; the check, run by ctest,
-# keeps the two in step wherever the data file is there.
+# keeps them in step wherever the data file is there.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,7 @@ if [ "${1:-}" = "--check" ]; then
 fi
 tsv=${1:-"$root/../shared/data/datums.tsv"}
 table="$root/general/datum_table.inc"
+man="$root/man/corvane.1"
 
 if [ ! -r "$tsv" ]; then
   echo "make-datum-table: no data file at $tsv" >&2
@@ -99,14 +101,62 @@ make_table() {
   ' "$tsv"
 }
 
+# The manual page's list: the datums, one a line, then their other
+# spellings, each with the datum it names; roff fills them into paragraphs.
+make_list() {
+  LC_ALL=C awk -F '\t' '
+    # A name is never broken across lines: its blanks are unbreakable, and
+    # the list is neither hyphenated nor justified.
+    function whole(name) {
+      gsub(/ /, "\\~", name)
+      return name
+    }
+    BEGIN { n = 0; m = 0 }
+    /^#/ || /^kind\t/ { next }
+    $1 == "datum" { datums[n++] = whole($2) }
+    $1 == "alias" { spellings[m++] = whole($2) " for " whole($9) }
+    END {
+      print ".PP"
+      print ".nh"
+      print ".na"
+      for (i = 0; i < n; i++) print datums[i] (i < n - 1 ? "," : ".")
+      print ".PP"
+      print "Other spellings, each with the datum it names:"
+      for (i = 0; i < m; i++) print spellings[i] (i < m - 1 ? "," : ".")
+      print ".ad"
+      print ".hy"
+    }
+  ' "$tsv"
+}
+
+# The manual page with `list` between its two marker lines.
+man_with_list() {
+  local list=$1
+  LC_ALL=C awk -v list="$list" '
+    $0 == ".\\\" datums end" { inside = 0 }
+    !inside { print }
+    $0 == ".\\\" datums begin" { inside = 1; found = 1; print list }
+    END { if (!found) { print "make-datum-table: no datum list in the manual page" > "/dev/stderr"; exit 2 } }
+  ' "$man"
+}
+
 made=$(make_table)
+made_man=$(man_with_list "$(make_list)")
 if [ "$check" -eq 1 ]; then
+  status=0
   if [ "$made" != "$(cat "$table")" ]; then
     echo "make-datum-table: $table differs from what $tsv gives;" \
       "run scripts/make-datum-table.sh" >&2
     diff <(printf '%s\n' "$made") "$table" >&2 || true
-    exit 1
+    status=1
   fi
-  exit 0
+  if [ "$made_man" != "$(cat "$man")" ]; then
+    echo "make-datum-table: the datum list of $man differs from what $tsv" \
+      "gives; run scripts/make-datum-table.sh" >&2
+    diff <(printf '%s\n' "$made_man") "$man" >&2 || true
+    status=1
+  fi
+  exit "$status"
 fi
 printf '%s\n' "$made" >"$table"
+printf '%s\n' "$made_man" >"$man"
