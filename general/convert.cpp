@@ -178,11 +178,11 @@ char KindLetterOf(std::string_view kind_source) {
 namespace {
 
 // The datum of the waypoint file being converted, which its second line
-// names, and the texts of the last point moved from it to WGS 84.
+// names, and room for the texts of the last point moved from it to WGS 84.
 struct FileDatum {
   DatumShift shift;
-  std::string latitude;
-  std::string longitude;
+  CoordinateText latitude;
+  CoordinateText longitude;
 };
 
 // A waypoint's latitude and longitude texts.
@@ -194,18 +194,15 @@ struct CoordinateTexts {
 // The texts `latitude` and `longitude` of a point in `datum`, in WGS 84:
 // as they stand (not even read) when the datum moves nothing or is null;
 // otherwise their values moved and written with six decimals, as a waypoint
-// file writes them, into `datum`'s texts.
+// file writes them, into `datum`'s rooms.
 CoordinateTexts InWgs84(std::string_view latitude, std::string_view longitude,
                         FileDatum* datum) {
   if (datum == nullptr || !datum->shift.moves) return {latitude, longitude};
   std::optional<GeoPosition> moved = MoveToWgs84(
       datum->shift, {ParseNumber(latitude), ParseNumber(longitude)});
   if (!moved) return {latitude, longitude};
-  datum->latitude.clear();
-  AppendFixed(moved->latitude, 6, datum->latitude);
-  datum->longitude.clear();
-  AppendFixed(moved->longitude, 6, datum->longitude);
-  return {datum->latitude, datum->longitude};
+  return {FormatSixDecimals(moved->latitude, datum->latitude),
+          FormatSixDecimals(moved->longitude, datum->longitude)};
 }
 
 // Calls `take(values)` with the record values of waypoint `line` when it
