@@ -118,6 +118,10 @@ for points in $sizes; do
     "$runs" "$warmup" "$rounds"
   measure "$points waypoints->records" "waypoints-$points.wpt" out.txt \
     "$runs" "$warmup" "$rounds"
+  # The same waypoints in another datum: every point is moved to WGS 84.
+  sed '2s/^WGS 84/European 1950/' "waypoints-$points.wpt" >"ed50-$points.wpt"
+  measure "$points ED50 wpts->records" "ed50-$points.wpt" out.txt \
+    "$runs" "$warmup" "$rounds"
   rm -f out.wpt out.txt Resto.TXT
 done
 echo

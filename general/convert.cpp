@@ -7,6 +7,7 @@
 
 #include "general/channels.h"
 #include "general/coords.h"
+#include "general/datums.h"
 #include "general/fields.h"
 #include "general/records.h"
 #include "general/waypoints.h"
@@ -235,11 +236,41 @@ char KindLetterOf(std::string_view kind_source) {
 
 namespace {
 
+// The datum of the waypoint file being converted, which its second line
+// names, and room for the texts of the last point moved from it to WGS 84.
+struct FileDatum {
+  DatumShift shift;
+  CoordinateText latitude;
+  CoordinateText longitude;
+};
+
+// A waypoint's latitude and longitude texts.
+struct CoordinateTexts {
+  std::string_view latitude;
+  std::string_view longitude;
+};
+
+// The texts `latitude` and `longitude` of a point in `datum`, in WGS 84:
+// as they stand (not even read) when the datum moves nothing or is null;
+// otherwise their values moved and written with six decimals, as a waypoint
+// file writes them, into `datum`'s rooms.
+CoordinateTexts InWgs84(std::string_view latitude, std::string_view longitude,
+                        FileDatum* datum) {
+  if (datum == nullptr || !datum->shift.moves) return {latitude, longitude};
+  std::optional<GeoPosition> moved = MoveToWgs84(
+      datum->shift, {ParseNumber(latitude), ParseNumber(longitude)});
+  if (!moved) return {latitude, longitude};
+  return {FormatSixDecimals(moved->latitude, datum->latitude),
+          FormatSixDecimals(moved->longitude, datum->longitude)};
+}
+
 // Calls `take(values)` with the record values of waypoint `line` when it
 // gives a record, as WaypointToRecordLine reads them; the values are valid
-// during the call only.
+// during the call only. The coordinates are taken in `datum` (WGS 84 when
+// null).
 template <typename Take>
-void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
+void ReadWaypointLine(std::string_view line, char kind_letter, Take take,
+                      FileDatum* datum = nullptr) {
   // Reused from line to line, so that a pass allocates nothing per line.
   static std::string marked_description;
 
@@ -290,8 +321,9 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take) {
   r.pais = value(d.pais, kPaisPlaceholder);
   r.nombre1 = value(d.nombre1, kNombre1Placeholder);
   r.nombre2 = value(d.nombre2, kNombre2Placeholder);
-  r.latitude = LatToDmm(cut.latitude, latitude_room);
-  r.longitude = LonToDmm(cut.longitude, longitude_room);
+  CoordinateTexts at = InWgs84(cut.latitude, cut.longitude, datum);
+  r.latitude = LatToDmm(at.latitude, latitude_room);
+  r.longitude = LonToDmm(at.longitude, longitude_room);
   r.label = d.label;
   if (*kind != Kind::kInt &&
       (EndsInBlank(d.measure) || EndsInBlank(d.field10) ||
@@ -344,9 +376,12 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
     AppendRecordLine(r, record);
     WriteLine(Channel::kOutput, record);
   };
-  for (;;) {
+  // The second line names the datum of the points that follow it.
+  FileDatum datum;
+  for (std::uint64_t line_number = 1;; ++line_number) {
     LineRead read = ReadNextLine();
-    ReadWaypointLine(read.line, kind_letter, write);
+    if (line_number == 2) datum.shift = ShiftToWgs84(FindDatum(read.line));
+    ReadWaypointLine(read.line, kind_letter, write, &datum);
     if (read.at_end) break;
   }
   CloseChannels();

@@ -893,3 +893,7 @@ std::string DmmToLon(std::string_view dmm) {
   CoordinateText room;
   return std::string(DmmToLon(dmm, room));
 }
+
+std::string_view FormatSixDecimals(double value, CoordinateText& room) {
+  return PutSixDecimals(value, room);
+}

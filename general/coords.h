@@ -86,4 +86,8 @@ std::string_view ReadableDmmToLon(std::string_view dmm, CoordinateText& room);
 // FormatFixed, appending to `out`.
 void AppendFixed(double value, int decimals, std::string& out);
 
+// FormatFixed(value, 6), written into `room` and returned as a view of it,
+// valid while the room is neither changed nor reused.
+std::string_view FormatSixDecimals(double value, CoordinateText& room);
+
 #endif  // GENERAL_COORDS_H_

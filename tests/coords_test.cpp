@@ -134,6 +134,28 @@ TEST(FormatFixed, WritesNonFiniteValuesAsWords) {
   EXPECT_EQ(FormatFixed(std::numeric_limits<double>::max(), 6).size(), 316u);
 }
 
+TEST(FormatSixDecimals, WritesWhatFormatFixedWrites) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.0000005,
+                                -0.0000005,
+                                40.4705055,
+                                -3.5620265,
+                                179.9999995,
+                                1e300,
+                                -1e-300,
+                                std::numeric_limits<double>::infinity(),
+                                std::nan("")};
+  std::mt19937 random(20031212);
+  std::uniform_real_distribution<double> degrees(-400.0, 400.0);
+  for (int i = 0; i < 10000; ++i) values.push_back(degrees(random));
+  for (double value : values) {
+    SCOPED_TRACE(value);
+    CoordinateText room;
+    EXPECT_EQ(FormatSixDecimals(value, room), FormatFixed(value, 6));
+  }
+}
+
 TEST(LatToDmmAndLonToDmm, SplitDegreesAndMinutes) {
   const struct {
     const char* in;

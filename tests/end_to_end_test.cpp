@@ -533,6 +533,81 @@ TEST_F(EndToEnd, ShowsTheUsageScreenForAnInputOfBothKinds) {
   EXPECT_FALSE(Exists("out.txt"));
 }
 
+namespace {
+
+// Waypoints with coordinates as a map program writes them and some that no
+// program writes: more than six decimals, a latitude beyond the pole.
+const std::vector<std::string> kDatumTestWaypoints = {
+    kMadridWaypoint,
+    "-1,ATHEN,37.9715,23.7257,,,,,,,ATHEN|I*|GRECIA|",
+    "-1,SCLAX,-33.946111,-70.5,,,,,,,SCLAX|I*|CHILE|",
+    "-1,FINEX,40.0000083334,-3.0000083334,,,,,,,FINEX|I*|ES|",
+    "-1,POLAR,95,10,,,,,,,POLAR|I*|XX|",
+};
+
+// The header of a waypoint file whose second line is `datum_line`.
+std::vector<std::string> HeaderWithDatum(const std::string& datum_line) {
+  return {"OziExplorer Waypoint File Version 1.1", datum_line, "Reserved 2",
+          "garmin"};
+}
+
+}  // namespace
+
+TEST_F(EndToEnd, MovesPointsInAnotherDatumToWgs84) {
+  // GPSBabel reads the first point at 40.470505, -3.562027 in WGS 84: the
+  // records are that point, to the DMM text's resolution. Each moved value
+  // is rounded to six decimals before it is read, as if a waypoint file
+  // had been written in WGS 84; the point beyond the pole is taken as it
+  // stands.
+  const std::vector<std::string> want = {
+      "ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.230|W003~33.722|1998",
+      "ADD|INT|ATHEN|GRECIA|N 37~58.230|E023~43.506",
+      "ADD|INT|SCLAX|CHILE|S 33~56.756|W070~30.074",
+      "ADD|INT|FINEX|ES|N 39~59.931|W003~00.071",
+      "ADD|INT|POLAR|XX|N 95~00.000|E010~00.000",
+  };
+  for (const std::string datum_line :
+       {"European 1950", " EUROPEAN 1950\t", "european 1950"}) {
+    SCOPED_TRACE(datum_line);
+    Write("in.wpt",
+          CrLf(Concat(HeaderWithDatum(datum_line), kDatumTestWaypoints)));
+    RunResult run = Run({"in.wpt", "out.txt"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(Read("out.txt"), CrLf(Concat(kRecordFileStart, want)));
+  }
+}
+
+TEST_F(EndToEnd, PointsInWgs84OrAnUnknownDatumConvertAsEver) {
+  // The coordinate texts are read as they stand: seven or more decimals
+  // count.
+  const std::string want = CrLf(
+      Concat(kRecordFileStart,
+             {"ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+              "ADD|INT|ATHEN|GRECIA|N 37~58.290|E023~43.542",
+              "ADD|INT|SCLAX|CHILE|S 33~56.767|W070~30.000",
+              "ADD|INT|FINEX|ES|N 40~00.001|W003~00.000",
+              "ADD|INT|POLAR|XX|N 95~00.000|E010~00.000"}));
+  const std::vector<std::string> kHeaders[] = {
+      HeaderWithDatum("WGS 84"),
+      HeaderWithDatum("wgs84"),
+      HeaderWithDatum("WGS-84 "),
+      HeaderWithDatum("Madrid 1870"),
+      HeaderWithDatum(""),
+      // Only the second line names the datum.
+      {"OziExplorer Waypoint File Version 1.1", "Reserved 2", "European 1950",
+       "garmin"},
+      {"European 1950"},
+  };
+  for (const std::vector<std::string>& header : kHeaders) {
+    SCOPED_TRACE(header.size() > 1 ? header[1] : header[0]);
+    Write("in.wpt", CrLf(Concat(header, kDatumTestWaypoints)));
+    RunResult run = Run({"in.wpt", "out.txt"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(Read("out.txt"), want);
+  }
+}
+
 TEST_F(EndToEnd, WaypointFileWithoutRecordsGivesTheTwoFirstLines) {
   Write("in.wpt", CrLf(Concat(kWaypointHeader, {"-1,X,1,2,,,,,,,plain"})));
   EXPECT_EQ(Run({"in.wpt", "out.txt"}).exit_status, 0);

@@ -18,6 +18,7 @@
 // "Ñ", not as a comma.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -367,6 +368,60 @@ TEST(WaypointHeader, GpsbabelReadsEveryWaypointOfTheExample) {
       EXPECT_EQ(CountOf(gpx, "<rtept"), 0);
       EXPECT_EQ(CountOf(gpx, "<trkpt"), 0);
     }
+  }
+}
+
+// A point in a datum other than WGS 84, as a map program writes it, under
+// the datum line that both programs know. GPSBabel 1.8 knows no datum
+// spelt "Ord Srvy Grt Britn" (it knows "OSGB36") and reads "European 1950
+// (Spain and Portugal)" with other shifts than the published ones that
+// corvane uses; datums_test.cpp checks both.
+struct DatumPoint {
+  const char* datum;
+  const char* latitude;
+  const char* longitude;
+};
+
+constexpr DatumPoint kDatumPoints[] = {
+    {"European 1950", "40.471667", "-3.560833"},
+    {"European 1950", "37.9715", "23.7257"},
+    {"OSGB36", "51.4775", "-0.461389"},
+    {"Pulkovo 1942", "55.972642", "37.414589"},
+    {"NAD27 CONUS", "40.639751", "-73.778925"},
+    {"NAD27 CONUS", "33.942536", "-118.408075"},
+    {"S. Am. 1969 mean", "-23.435556", "-46.473056"},
+};
+
+TEST(GpsbabelToRecords, PointsInAnotherDatumLieWhereGpsbabelPutsThem) {
+  SKIP_WITHOUT_GPSBABEL();
+  TempDir dir;
+  for (const DatumPoint& p : kDatumPoints) {
+    SCOPED_TRACE(std::string(p.datum) + " " + p.latitude + " " + p.longitude);
+    WriteFile(dir.File("datum.wpt"),
+              CrLf({"OziExplorer Waypoint File Version 1.1", p.datum,
+                    "Reserved 2", "garmin",
+                    std::string("-1,POINT,") + p.latitude + "," + p.longitude +
+                        ",,,,,,,POINT|I*|XX|"}));
+    std::filesystem::remove(dir.File("records.txt"));
+    Convert(dir, {"datum.wpt", "records.txt"});
+    const std::vector<std::string> records =
+        CrLfLines(ReadFile(dir.File("records.txt")));
+    ASSERT_EQ(records.size(), 3u);
+    Babel(dir,
+          {"-i", "ozi", "-f", "datum.wpt", "-o", "gpx", "-F", "datum.gpx"});
+    std::vector<GpxWaypoint> read =
+        ReadGpxWaypoints(ReadFile(dir.File("datum.gpx")));
+    ASSERT_EQ(read.size(), 1u);
+
+    // Both moved the point some tens or hundreds of metres, to the same
+    // place within the DMM text's resolution.
+    const double latitude = DmmDegrees(RecordField(records[2], 5));
+    const double longitude = DmmDegrees(RecordField(records[2], 6));
+    EXPECT_NEAR(latitude, read[0].latitude, 2e-5);
+    EXPECT_NEAR(longitude, read[0].longitude, 2e-5);
+    EXPECT_GT(std::hypot(read[0].latitude - std::stod(p.latitude),
+                         read[0].longitude - std::stod(p.longitude)),
+              1e-4);
   }
 }
 
