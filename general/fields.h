@@ -146,9 +146,21 @@ class Fields {
                             starts_[n] - 1 - starts_[n - 1]);
   }
 
+  // For a pass of its own that finds the separators of `line` while it
+  // looks for other bytes too: Reset leaves no field, SeparatorAt says
+  // that separator `k` (counted from 1, at most kMaxFields +
+  // kSpareStarts - 1) stands at `at`, in order, the end of the last field
+  // kept being given as a separator at the line's end, and SetCount then
+  // keeps the first `count` fields.
+  void Reset(std::string_view line) {
+    line_ = line;
+    starts_[0] = 0;
+    count_ = 0;
+  }
+  void SeparatorAt(std::size_t k, std::size_t at) { starts_[k] = at + 1; }
+  void SetCount(int count) { count_ = count; }
+
  private:
-  friend struct RecordLineCut CutRecordLine(std::string_view line);
-  friend struct WaypointLineCut CutWaypointLine(std::string_view line);
 
   std::string_view line_;
   // starts_[i] is where field i + 1 begins, one past the separator before

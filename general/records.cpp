@@ -25,8 +25,7 @@ std::optional<Kind> KindNamed(std::string_view field) {
 RecordLineCut CutRecordLine(std::string_view line) {
   RecordLineCut cut;
   Fields& f = cut.fields;
-  f.line_ = line;
-  f.starts_[0] = 0;
+  f.Reset(line);
   std::size_t count = 0;
   const std::size_t size = line.size();
   std::uint64_t commas = 0;
@@ -58,12 +57,12 @@ RecordLineCut CutRecordLine(std::string_view line) {
       cut.trailer_mark = w * kWordSize + LowestBit(trailer) - 2;
     }
     for (; bars != 0 && count < Fields::kMaxFields; bars &= bars - 1) {
-      f.starts_[++count] = w * kWordSize + LowestBit(bars) + 1;
+      f.SeparatorAt(++count, w * kWordSize + LowestBit(bars));
     }
   }
   // The last field ends with the line, as if a separator followed it.
-  if (count < Fields::kMaxFields) f.starts_[++count] = size + 1;
-  f.count_ = static_cast<int>(count);
+  if (count < Fields::kMaxFields) f.SeparatorAt(++count, size);
+  f.SetCount(static_cast<int>(count));
   cut.has_comma = commas != 0;
   if (cut.trailer_mark != std::string_view::npos) {
     std::size_t end = cut.trailer_mark;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "general/fields.h"
+#include "general/kind.h"
 
 // The program's one-line identification: first line of the usage screen
 // and, behind "// ", of every record file written.
@@ -27,9 +28,6 @@ inline constexpr std::string_view kNombre1Placeholder = "*NOMBRE1*";
 inline constexpr std::string_view kNombre2Placeholder = "*NOMBRE2*";
 inline constexpr std::string_view kAltPlaceholder = "*ALT*";
 inline constexpr std::string_view kFrecuPlaceholder = "*FRECU*";
-
-// The four kinds that convert between the two files.
-enum class Kind { kApt, kVor, kNdb, kInt };
 
 // Returns the kind named by `field` exactly ("APT", "VOR", "NDB", "INT"),
 // case and blanks counting; nothing for any other text.

@@ -337,8 +337,9 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
   // The words that hold the description: the bars of its first fields, and
   // its marks, "|", a letter, "*" and "|", each found from its star, which
   // is rare elsewhere.
+  cut.description = line.substr(from, to - from);
   Fields& d = cut.description_fields;
-  d.starts_[0] = 0;
+  d.Reset(cut.description);
   std::size_t bars = 0;
   for (std::size_t w = from / kWordSize; w * kWordSize < to; ++w) {
     auto [word_bars, word_stars] = WordMasks<2>(line, w, {'|', '*'});
@@ -348,7 +349,7 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
     if (to < base + kWordSize) inside &= (std::uint64_t{1} << (to - base)) - 1;
     for (std::uint64_t bits = word_bars & inside;
          bits != 0 && bars < kDescriptionFields; bits &= bits - 1) {
-      d.starts_[++bars] = base + LowestBit(bits) - from + 1;
+      d.SeparatorAt(++bars, base + LowestBit(bits) - from);
     }
     for (std::uint64_t bits = word_stars & inside; bits != 0;
          bits &= bits - 1) {
@@ -364,13 +365,11 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
       }
     }
   }
-  cut.description = line.substr(from, to - from);
-  d.line_ = cut.description;
   // The last field ends with the description, when fewer than eight are
   // cut: the start past it is put in either way, without a branch, and
   // counted only then.
-  d.starts_[bars + 1] = to - from + 1;
-  d.count_ = static_cast<int>(bars + (bars < kDescriptionFields));
+  d.SeparatorAt(bars + 1, to - from);
+  d.SetCount(static_cast<int>(bars + (bars < kDescriptionFields)));
   return cut;
 }
 

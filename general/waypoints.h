@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "general/fields.h"
-#include "general/records.h"
+#include "general/kind.h"
 
 // The four header lines; the credit on line 1 holds no ",".
 inline constexpr std::string_view kWaypointHeader[] = {
