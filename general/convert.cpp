@@ -267,13 +267,13 @@ CoordinateTexts InWgs84(std::string_view latitude, std::string_view longitude,
 // Calls `take(values)` with the record values of waypoint `line` when it
 // gives a record, as WaypointToRecordLine reads them; the values are valid
 // during the call only. The coordinates are taken in `datum` (WGS 84 when
-// null).
+// null). A description that the kind letter marks is built in
+// `marked_description`, which a pass reuses from line to line, so that it
+// allocates nothing per line.
 template <typename Take>
-void ReadWaypointLine(std::string_view line, char kind_letter, Take take,
+void ReadWaypointLine(std::string_view line, char kind_letter,
+                      std::string& marked_description, Take take,
                       FileDatum* datum = nullptr) {
-  // Reused from line to line, so that a pass allocates nothing per line.
-  static std::string marked_description;
-
   // Fields 2, 3, 4 and 11 are all that a waypoint line gives.
   WaypointLineCut cut = CutWaypointLine(line);
   std::string_view name = cut.name;
@@ -348,7 +348,8 @@ void ReadWaypointLine(std::string_view line, char kind_letter, Take take,
 void WaypointToRecordLine(std::string_view line, char kind_letter,
                           std::string& out) {
   out.clear();
-  ReadWaypointLine(line, kind_letter,
+  std::string marked_description;
+  ReadWaypointLine(line, kind_letter, marked_description,
                    [&out](const RecordValues& r) { AppendRecordLine(r, out); });
 }
 
@@ -378,10 +379,12 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
   };
   // The second line names the datum of the points that follow it.
   FileDatum datum;
+  std::string marked_description;
   for (std::uint64_t line_number = 1;; ++line_number) {
     LineRead read = ReadNextLine();
     if (line_number == 2) datum.shift = ShiftToWgs84(FindDatum(read.line));
-    ReadWaypointLine(read.line, kind_letter, write, &datum);
+    ReadWaypointLine(read.line, kind_letter, marked_description, write,
+                     &datum);
     if (read.at_end) break;
   }
   CloseChannels();

@@ -465,19 +465,17 @@ std::string_view PutDmmOfValue(double degrees_value, CoordinateText& room) {
   }
 
   // Any other case: the degrees and the minutes as AppendFixed writes
-  // them, padded, in the room's string. Reused from call to call, so that
-  // nothing is allocated.
-  static std::string degrees;
-  degrees.clear();
-  AppendFixed(magnitude, 0, degrees);
+  // them, padded, in the room's string.
   std::string& out = room.spill;
   out.clear();
   out += hemisphere;
   out += kGapText;
-  if (degrees.size() < kDegreeWidth) {
-    out.append(kDegreeWidth - degrees.size(), '0');
+  std::size_t degrees_at = out.size();
+  AppendFixed(magnitude, 0, out);
+  std::size_t degrees_length = out.size() - degrees_at;
+  if (degrees_length < kDegreeWidth) {
+    out.insert(degrees_at, kDegreeWidth - degrees_length, '0');
   }
-  out += degrees;
   out += '~';
   std::size_t minutes_at = out.size();
   AppendFixed(std::fabs(minutes), 3, out);
