@@ -58,8 +58,9 @@ inline constexpr std::string_view kTemporarySuffix = ".corvane-tmp";
 // written itself: `name` is held unchanged (an existing file is opened, not
 // emptied) and the returned file is a new temporary file beside it, with
 // the old file's permission bits, that PutWrittenFilesInPlace later puts in
-// its place. Anything else (a device, a pipe, a file with several links) is
-// written in place: emptied when it is a file, never when it is a device.
+// its place. Anything else (a device, a pipe, a file with several links, a
+// file whose folder takes no new file) is written in place: emptied when it
+// is a file, never when it is a device.
 FileHandle CreateForWriting(std::string_view name);
 
 // Ends the writing of `file` from CreateForWriting: a file written in place

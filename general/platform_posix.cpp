@@ -367,7 +367,12 @@ FileHandle CreateBeside(std::string_view name, const std::string& target,
   }
   if (fd < 0) {
     int error = errno;
-    if (error == ENAMETOOLONG) return {};
+    // A name too long for the temporary file, or a file that may be
+    // written in a folder that may not: written in place, as it may be.
+    if (error == ENAMETOOLONG ||
+        (held >= 0 && (error == EACCES || error == EPERM || error == EROFS))) {
+      return {};
+    }
     if (held >= 0) close(held);
     RaiseOsError(error, name, where);
   }

@@ -215,7 +215,12 @@ FileHandle CreateBeside(std::string_view name, HANDLE held,
     }
     error = GetLastError();
   }
-  if (error == ERROR_FILENAME_EXCED_RANGE) return {};
+  // A name too long for the temporary file, or a file that may be written
+  // in a folder that may not: written in place, as it may be.
+  if (error == ERROR_FILENAME_EXCED_RANGE ||
+      (held != INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED)) {
+    return {};
+  }
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
   Throw(error, where);
 }

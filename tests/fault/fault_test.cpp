@@ -71,6 +71,8 @@ void HandOver(const std::string& folder, int user) {
   ASSERT_EQ(chown(folder.c_str(), user, user), 0);
 }
 
+std::set<std::string> NamesIn(const std::string& folder);
+
 // True when the program can be run as "nobody": this process is root and
 // the program's folders let that user in. The run shows the usage screen.
 bool CanRunAsNobody() {
@@ -160,6 +162,36 @@ TEST(OutputFailure, ReadOnlyFolderDeniesARunWithoutRights) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
   EXPECT_FALSE(FileExists(folder + "/out.txt"));
+}
+
+// A file that may be written in a folder that takes no new file cannot
+// have a temporary file beside it: it is written in place, as before.
+TEST(OutputFailure, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+  if (!CanRunAsNobody()) {
+    GTEST_SKIP() << "the program cannot be run as user " << kNobody
+                 << " (needs root, and folders that user may enter)";
+  }
+  TempDir plain;
+  WriteFile(plain.File("in.txt"), kRecords);
+  ASSERT_EQ(RunCorvane(plain.path(), {"in.txt", "out.txt"}).exit_status, 0);
+  const std::string converted = ReadFile(plain.File("out.txt"));
+
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(HandOver(dir.path(), kNobody));
+  WriteFile(dir.File("in.txt"), kRecords);
+  const std::string folder = dir.File("read-only");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  WriteFile(folder + "/out.txt", "old\r\n");
+  ASSERT_EQ(chown((folder + "/out.txt").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+
+  ProcessSetup setup = SetupFor(dir, {"in.txt", "read-only/out.txt"});
+  setup.user_id = kNobody;
+  ProcessResult run = RunProcess(setup);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(ReadFile(folder + "/out.txt"), converted);
+  EXPECT_EQ(NamesIn(folder), std::set<std::string>{"out.txt"});
 }
 
 TEST(ConsoleFailure, UsageScreenOnClosedOrFullStandardOutput) {
