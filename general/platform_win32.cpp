@@ -152,6 +152,15 @@ std::string TemporaryPathOf(std::string_view name) {
   return temporary;
 }
 
+// `name` with its folder in full; as it is when that cannot be told.
+// (ReplaceFile under Wine refuses a name without a folder part.)
+std::string FullPathOf(const std::string& name) {
+  char full[MAX_PATH + 1];
+  DWORD n = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) return name;
+  return std::string(full, n);
+}
+
 // The name that keeps the old file while the new ones are put in place.
 std::string KeptPathOf(const std::string& temporary) {
   return temporary.substr(0, temporary.size() - kTemporarySuffix.size()) +
@@ -322,13 +331,14 @@ void PutWrittenFilesInPlace() {
     for (std::size_t i = 0; i < waiting.size(); ++i) {
       WrittenFile& w = *waiting[i];
       if (waiting.size() > 1 && replaces[i]) {
-        kept[i] = KeptPathOf(w.temporary);
+        kept[i] = FullPathOf(KeptPathOf(w.temporary));
         DeleteFileA(kept[i].c_str());
       }
       const char* backup = kept[i].empty() ? nullptr : kept[i].c_str();
       bool done =
           replaces[i]
-              ? ReplaceFileA(w.target.c_str(), w.temporary.c_str(), backup,
+              ? ReplaceFileA(FullPathOf(w.target).c_str(),
+                             FullPathOf(w.temporary).c_str(), backup,
                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                              nullptr) != 0
               : MoveFileExA(w.temporary.c_str(), w.target.c_str(),
