@@ -523,6 +523,7 @@ pid_t StartCorvane(const std::string& folder,
     // The interruptions as a shell leaves them for a program it starts.
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -542,13 +543,13 @@ bool WaitForBytes(const std::string& path, off_t bytes) {
   return false;
 }
 
-// Ctrl-C or SIGTERM in the middle of the conversion, once both new files
-// have their first bytes on disk: the process ends by the signal (a shell
-// shows 130 or 143) and every name is as it was.
+// Ctrl-C, SIGTERM or SIGHUP in the middle of the conversion, once both new
+// files have their first bytes on disk: the process ends by the signal (a
+// shell shows 130, 143 or 129) and every name is as it was.
 TEST(Interruption, LeavesTheOutputAndTheSideFileAsTheyWere) {
   // About 50 MB of input: the conversion takes a good part of a second.
   const std::string input = ManyRecords(400000);
-  for (int signal_number : {SIGINT, SIGTERM}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     for (bool had_old : {true, false}) {
       SCOPED_TRACE(std::string(strsignal(signal_number)) +
                    (had_old ? ", old files" : ", new"));
