@@ -1,5 +1,6 @@
 // The program entry: runs the program and, as the one place that catches a
-// fatal failure, writes the fatal report and ends with status 1.
+// fatal failure, drops the unfinished outputs, writes the fatal report and
+// ends with status 1.
 #include <new>
 #include <string>
 #include <vector>
@@ -19,9 +20,12 @@ int main(int argc, char** argv) {
         RunArguments(RawCommandLine(), argc, argv);
     return RunProgram({arguments.begin(), arguments.end()}, kSlashOptions);
   } catch (const IoError& error) {
-    WriteFatalReport(FatalReport("EInOutError", module, error.address,
-                                 FailureText(error)));
+    // A failed run leaves every file as it found it.
+    DiscardOutputs();
+    WriteFatalReport(
+        FatalReport("EInOutError", module, error.address, FailureText(error)));
   } catch (const std::bad_alloc&) {
+    DiscardOutputs();
     WriteFatalReport(out_of_memory_report);
   }
   return kExitFatal;

@@ -98,12 +98,14 @@ void CreateWriteChannel(OutputChannel& channel, std::string_view name) {
   channel.used = 0;
 }
 
-void CloseWriteChannel(OutputChannel& channel) {
+// Writes out what is buffered and ends the writing; a new file waits to be
+// put in place (PutWrittenFilesInPlace).
+void FinishWriteChannel(OutputChannel& channel) {
   if (!IsOpen(channel.file)) return;
   Flush(channel);
   FileHandle file = channel.file;
   channel.file = {};
-  Close(file);
+  FinishWriting(file);
 }
 
 // True for the bytes that may follow the Ctrl-Z that ends the input: an
@@ -346,8 +348,18 @@ void CloseInput() {
 
 void CloseChannels() {
   CloseInput();
-  CloseWriteChannel(channels.output);
-  if (channels.side_file_created) CloseWriteChannel(channels.side_file);
+  FinishWriteChannel(channels.output);
+  if (channels.side_file_created) FinishWriteChannel(channels.side_file);
+  // Only now, with everything written, do the new files take the names.
+  PutWrittenFilesInPlace();
+}
+
+void DiscardOutputs() {
+  DiscardWrittenFiles();
+  channels.output.file = {};
+  channels.side_file.file = {};
+  channels.output.used = 0;
+  channels.side_file.used = 0;
 }
 
 void WaitForEnter() {
@@ -372,14 +384,10 @@ void WaitForEnter() {
 }
 
 void ResetChannels() {
-  for (FileHandle* file : {&channels.input.file, &channels.output.file,
-                           &channels.side_file.file}) {
-    if (IsOpen(*file)) CloseQuietly(*file);
-    *file = {};
-  }
+  DiscardOutputs();
+  if (IsOpen(channels.input.file)) CloseQuietly(channels.input.file);
+  channels.input.file = {};
   channels.input.line = std::string();
   channels.input.ahead = std::string();
-  channels.output.used = 0;
-  channels.side_file.used = 0;
   channels.side_file_created = false;
 }

@@ -66,9 +66,12 @@ bool InputExists(std::string_view name);
 // the pause instead and leaves the channel closed.
 void OpenInput(std::string_view name);
 
-// Creates `name` (or truncates it) for the output channel. Fails with
-// kHeldFileError (general/platform.h), before the file is changed, when it
-// is a file that another channel of this run or another process holds open.
+// Opens `name` for the output channel. Fails with kHeldFileError
+// (general/platform.h), before the file is changed, when it is a file that
+// another channel of this run or another process holds open. A file on
+// disk, or a new name, keeps what it holds until CloseChannels: the output
+// is written to a temporary file beside it (CreateForWriting), which takes
+// the name only then. A device or a pipe is written as it goes.
 void CreateOutput(std::string_view name);
 
 // As CreateOutput, for the side file channel; sets SideFileCreated.
@@ -116,8 +119,15 @@ void EndOutputLine(char* end);
 void CloseInput();
 
 // Closes the input, then the output, then the side file when it was
-// created, writing out what is still buffered.
+// created, writing out what is still buffered; then the new output and side
+// file take their names (PutWrittenFilesInPlace). Until then each name
+// holds what it held before the run.
 void CloseChannels();
+
+// Drops the output and the side file without writing out anything: their
+// temporary files are removed and each name keeps what it held before the
+// run. For a run that ends in failure. Never fails.
+void DiscardOutputs();
 
 // Writes an empty line and the pause prompt, then reads standard input up
 // to and including a CR (with a LF right after it) or a LF. Returns at once
@@ -127,8 +137,9 @@ void WaitForEnter();
 // Throws the IoError with one of the named codes.
 [[noreturn]] void RaiseIoError(int code);
 
-// Drops every channel without writing or reporting anything and clears
-// SideFileCreated, as at start-up. For a new run in the same process.
+// Drops every channel without writing or reporting anything (the outputs
+// as DiscardOutputs drops them) and clears SideFileCreated, as at
+// start-up. For a new run in the same process.
 void ResetChannels();
 
 #endif  // GENERAL_CHANNELS_H_

@@ -44,11 +44,41 @@ bool CanOpenForReading(std::string_view name);
 // write it while it is open.
 FileHandle OpenForReading(std::string_view name);
 
-// Creates `name` for writing, or empties it when it exists. Others may
-// read it but not write it while it is open. A file that another channel
-// of this run or another program holds fails with kHeldFileError before it
-// is changed. A device is written, never emptied.
+// The temporary file of an output named NAME is ".NAME.corvane-tmp" in
+// the folder of the file that NAME names (through symbolic links).
+inline constexpr std::string_view kTemporaryPrefix = ".";
+inline constexpr std::string_view kTemporarySuffix = ".corvane-tmp";
+
+// Opens `name` for a channel to write. Others may read it but not write it
+// while it is open. A file that another channel of this run or another
+// program holds fails with kHeldFileError before it is changed; so do the
+// other failures of opening, with the errors of opening `name` itself.
+//
+// A regular file with one link, or a name that does not exist yet, is not
+// written itself: `name` is held unchanged (an existing file is opened, not
+// emptied) and the returned file is a new temporary file beside it, with
+// the old file's permission bits, that PutWrittenFilesInPlace later puts in
+// its place. Anything else (a device, a pipe, a file with several links, a
+// file whose folder takes no new file) is written in place: emptied when it
+// is a file, never when it is a device.
 FileHandle CreateForWriting(std::string_view name);
+
+// Ends the writing of `file` from CreateForWriting: a file written in place
+// is closed; a temporary file is forced to disk and closed, and waits for
+// PutWrittenFilesInPlace.
+void FinishWriting(FileHandle file);
+
+// Puts every temporary file that FinishWriting ended in place of its name
+// (POSIX: rename(2); Windows: ReplaceFile, or MoveFileEx for a new name), so
+// that the name holds the whole new file or, when this fails, the old one;
+// then lets the names go. Ctrl-C and the like wait until it is done.
+void PutWrittenFilesInPlace();
+
+// Drops every file from CreateForWriting not yet put in place: closes it
+// and removes its temporary file, so that each name keeps what it held
+// before. Never fails. Ctrl-C, SIGTERM and the like (PrepareProcess) do
+// the same before they end the process.
+void DiscardWrittenFiles();
 
 // Reads up to `most` bytes of `file` into `to`; 0 only at its end.
 std::size_t ReadSome(FileHandle file, char* to, std::size_t most);
@@ -92,7 +122,10 @@ void UnreadStandardInputByte();
 void WriteFatalReport(std::string_view report);
 
 // Sets the process up before the run: a closed pipe on standard output is
-// a failed write, and the system shows no message box of its own.
+// a failed write, the system shows no message box of its own, and an
+// interruption (Ctrl-C, SIGTERM, a closed console) first discards the
+// written files (DiscardWrittenFiles), then ends the process as it would
+// have ended it.
 void PrepareProcess();
 
 // The command line as one text, program name first, where the system

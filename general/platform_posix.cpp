@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,242 @@ std::string_view LastPathPart(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// Room for a path in the table of written files, which the signal handler
+// reads as it is: longer paths are written in place.
+constexpr std::size_t kPathRoom = PATH_MAX;
+
+// A file from CreateForWriting, from its opening until it is put in place
+// or dropped.
+struct WrittenFile {
+  bool used = false;
+  int fd = -1;    // where the bytes go: the temporary file or the file itself
+  int held = -1;  // the named file, held unchanged, beside a temporary file
+  bool finished = false;  // the temporary file is on disk and closed
+  // Set while the temporary file exists and is this run's; the signal
+  // handler removes it then.
+  volatile sig_atomic_t temporary_exists = 0;
+  char temporary[kPathRoom] = {};
+  char target[kPathRoom] = {};  // the file or new name it replaces
+};
+
+// Two channels write at a time; a test may open a few more.
+WrittenFile written_files[16];
+
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Keeps the interruptions waiting while an object lives: the table of
+// written files and the names on disk change together.
+class InterruptionsHeld {
+ public:
+  InterruptionsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : kInterruptions) sigaddset(&set, signal_number);
+    sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~InterruptionsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  InterruptionsHeld(const InterruptionsHeld&) = delete;
+  InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Removes the temporary files, then ends the process by the same signal,
+// as it would have ended without this handler. Only async-signal-safe
+// calls.
+extern "C" void OnInterruption(int signal_number) {
+  for (WrittenFile& w : written_files) {
+    if (w.temporary_exists) unlink(w.temporary);
+  }
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  raise(signal_number);
+}
+
+WrittenFile* WrittenFileOf(int fd) {
+  for (WrittenFile& w : written_files) {
+    if (w.used && w.fd == fd) return &w;
+  }
+  return nullptr;
+}
+
+void ClearWrittenFile(WrittenFile& w) {
+  w.used = false;
+  w.fd = w.held = -1;
+  w.finished = false;
+  w.temporary_exists = 0;
+}
+
+WrittenFile* FreeWrittenFile() {
+  for (WrittenFile& w : written_files) {
+    if (!w.used) return &w;
+  }
+  return nullptr;
+}
+
+bool CopyPath(const std::string& path, char (&to)[kPathRoom]) {
+  if (path.size() >= kPathRoom) return false;
+  std::memcpy(to, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// The path of the file that `name` names, through symbolic links, into
+// `path`; false when it cannot be told.
+bool FinalPath(std::string_view name, std::string& path) {
+  path.assign(name);
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) return true;
+    char to[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), to, sizeof to);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof to) return false;
+    std::string next(to, static_cast<std::size_t>(n));
+    std::size_t slash = path.find_last_of('/');
+    if (next.front() != '/' && slash != std::string::npos) {
+      next.insert(0, path, 0, slash + 1);
+    }
+    path = std::move(next);
+  }
+  return false;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The temporary file's path for the file at `path`, in its folder; empty
+// when its last part names no file.
+std::string TemporaryPathOf(std::string_view path) {
+  std::string_view last = LastPathPart(path);
+  if (last.empty() || last == "." || last == "..") return {};
+  std::string temporary(path.substr(0, path.size() - last.size()));
+  temporary += kTemporaryPrefix;
+  temporary += last;
+  temporary += kTemporarySuffix;
+  return temporary;
+}
+
+// The name that keeps the old file while the new one is put in place.
+std::string KeptPathOf(const char* temporary) {
+  std::string kept(temporary);
+  kept.resize(kept.size() - kTemporarySuffix.size());
+  kept += ".corvane-old";
+  return kept;
+}
+
+// Creates the temporary file `path`, new and locked. One that a run left
+// behind (killed, or on a power loss) is replaced; one that a channel or
+// another run writes now fails with EBUSY. -1 with errno set on failure.
+int CreateTemporary(const std::string& path) {
+  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      if (TryLock(fd, F_WRLCK)) return fd;
+      close(fd);
+      errno = EBUSY;
+      return -1;
+    }
+    if (errno != EEXIST) return -1;
+    int old = open(path.c_str(), kFlags | O_NONBLOCK);
+    if (old >= 0) {
+      if (IsHeldHere(IdOf(old)) || !TryLock(old, F_WRLCK)) {
+        close(old);
+        errno = EBUSY;
+        return -1;
+      }
+    } else if (errno != ELOOP && errno != ENXIO && errno != ENOENT) {
+      return -1;
+    }
+    unlink(path.c_str());
+    if (old >= 0) close(old);
+  }
+  errno = EBUSY;
+  return -1;
+}
+
+// Enters `fd`, a file written in place, in the table of written files.
+FileHandle WrittenInPlace(int fd, const FileId& id, std::string_view name,
+                          const void* where) {
+  WrittenFile* w = FreeWrittenFile();
+  if (w == nullptr) {
+    close(fd);
+    RaiseOsError(EMFILE, name, where);
+  }
+  w->used = true;
+  w->fd = fd;
+  return Hold(fd, id);
+}
+
+// Opens `name` to be written in place: created when missing, emptied
+// when it is a file.
+FileHandle CreateInPlace(std::string_view name, const void* where) {
+  std::string path(name);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) RaiseOsError(errno, name, where);
+  FileId id = IdOf(fd);
+  if (IsHeldHere(id) || !TryLock(fd, F_WRLCK)) {
+    close(fd);
+    RaiseOsError(EBUSY, name, where);
+  }
+  // Emptied only once the file is ours; a device is written, never cut.
+  if (id.regular && ftruncate(fd, 0) != 0) {
+    int error = errno;
+    close(fd);
+    RaiseOsError(error, name, where);
+  }
+  return WrittenInPlace(fd, id, name, where);
+}
+
+// Writes a temporary file beside `target` for `name`, holding `held`, the
+// file it replaces (-1 for a new name), whose status is `old`. An empty
+// handle when the name leaves no room for a temporary file: the caller
+// writes in place then.
+FileHandle CreateBeside(std::string_view name, const std::string& target,
+                        int held, const struct stat* old, const void* where) {
+  WrittenFile* w = FreeWrittenFile();
+  std::string temporary = TemporaryPathOf(target);
+  if (w == nullptr || temporary.empty() || !CopyPath(temporary, w->temporary) ||
+      !CopyPath(target, w->target)) {
+    return {};
+  }
+  int fd;
+  {
+    InterruptionsHeld interruptions;
+    fd = CreateTemporary(temporary);
+    if (fd >= 0) {
+      w->used = true;
+      w->fd = fd;
+      w->held = held;
+      w->finished = false;
+      w->temporary_exists = 1;
+    }
+  }
+  if (fd < 0) {
+    int error = errno;
+    // A name too long for the temporary file, or a file that may be
+    // written in a folder that may not: written in place, as it may be.
+    if (error == ENAMETOOLONG ||
+        (held >= 0 && (error == EACCES || error == EPERM || error == EROFS))) {
+      return {};
+    }
+    if (held >= 0) close(held);
+    RaiseOsError(error, name, where);
+  }
+  if (old != nullptr) {
+    // The owner stays where the system lets it (root); the mode always.
+    (void)!fchown(fd, old->st_uid, old->st_gid);
+    (void)!fchmod(fd, old->st_mode & 07777);
+  }
+  if (held >= 0) Hold(held, IdOf(held));
+  return Hold(fd, IdOf(fd));
+}
+
 }  // namespace
 
 bool CanOpenForReading(std::string_view name) {
@@ -177,20 +415,120 @@ FileHandle OpenForReading(std::string_view name) {
 FileHandle CreateForWriting(std::string_view name) {
   const void* where = __builtin_return_address(0);
   std::string path(name);
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) RaiseOsError(errno, name, where);
+  // The name is opened as it is, not emptied: it keeps its bytes until the
+  // new file takes its place.
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    // A new name in a folder that exists, not a dangling link: written
+    // beside it. Every failure is that of opening the name itself.
+    if (errno == ENOENT && FolderOfNameExists(name) && !IsSymbolicLink(path)) {
+      FileHandle file = CreateBeside(name, path, -1, nullptr, where);
+      if (IsOpen(file)) return file;
+    }
+    return CreateInPlace(name, where);
+  }
   FileId id = IdOf(fd);
   if (IsHeldHere(id) || !TryLock(fd, F_WRLCK)) {
     close(fd);
     RaiseOsError(EBUSY, name, where);
   }
-  // Emptied only once the file is ours; a device is written, never cut.
+  struct stat st;
+  std::string target;
+  struct stat final_st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+      FinalPath(name, target) && stat(target.c_str(), &final_st) == 0 &&
+      final_st.st_dev == st.st_dev && final_st.st_ino == st.st_ino) {
+    FileHandle file = CreateBeside(name, target, fd, &st, where);
+    if (IsOpen(file)) return file;
+  }
+  // A device, a pipe, a file of several links: written in place, and
+  // emptied only once it is ours.
   if (id.regular && ftruncate(fd, 0) != 0) {
     int error = errno;
     close(fd);
     RaiseOsError(error, name, where);
   }
-  return Hold(fd, id);
+  return WrittenInPlace(fd, id, name, where);
+}
+
+void FinishWriting(FileHandle file) {
+  const void* where = __builtin_return_address(0);
+  int fd = static_cast<int>(file.value);
+  WrittenFile* w = WrittenFileOf(fd);
+  if (w == nullptr || !w->temporary_exists) {
+    if (w != nullptr) ClearWrittenFile(*w);
+    Close(file);
+    return;
+  }
+  if (fsync(fd) != 0) RaiseOsError(errno, "", where);
+  w->fd = -1;
+  Release(fd);
+  if (close(fd) != 0) RaiseOsError(errno, "", where);
+  w->finished = true;
+}
+
+void PutWrittenFilesInPlace() {
+  const void* where = __builtin_return_address(0);
+  InterruptionsHeld interruptions;
+  // Each old file keeps a second name until every new one is in place, so
+  // that a failed replacement can put back the ones before it. Where the
+  // file system has no links, a failure after the first leaves that one.
+  std::vector<WrittenFile*> waiting;
+  for (WrittenFile& w : written_files) {
+    if (w.used && w.finished) waiting.push_back(&w);
+  }
+  std::vector<std::string> kept(waiting.size());
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    if (waiting.size() < 2 || waiting[i]->held < 0) continue;
+    kept[i] = KeptPathOf(waiting[i]->temporary);
+    unlink(kept[i].c_str());
+    if (link(waiting[i]->target, kept[i].c_str()) != 0) kept[i].clear();
+  }
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    WrittenFile& w = *waiting[i];
+    if (rename(w.temporary, w.target) == 0) {
+      w.temporary_exists = 0;
+      continue;
+    }
+    int error = errno;
+    for (std::size_t j = 0; j < i; ++j) {
+      // Put back: the old file, or no file where the name was new.
+      if (!kept[j].empty()) {
+        rename(kept[j].c_str(), waiting[j]->target);
+        kept[j].clear();
+      } else if (waiting[j]->held < 0) {
+        unlink(waiting[j]->target);
+      }
+    }
+    for (const std::string& k : kept) {
+      if (!k.empty()) unlink(k.c_str());
+    }
+    RaiseOsError(error, w.target, where);
+  }
+  for (const std::string& k : kept) {
+    if (!k.empty()) unlink(k.c_str());
+  }
+  for (WrittenFile* w : waiting) {
+    if (w->held >= 0) {
+      Release(w->held);
+      close(w->held);
+    }
+    ClearWrittenFile(*w);
+  }
+}
+
+void DiscardWrittenFiles() {
+  InterruptionsHeld interruptions;
+  for (WrittenFile& w : written_files) {
+    if (!w.used) continue;
+    for (int fd : {w.fd, w.held}) {
+      if (fd < 0) continue;
+      Release(fd);
+      close(fd);
+    }
+    if (w.temporary_exists) unlink(w.temporary);
+    ClearWrittenFile(w);
+  }
 }
 
 std::size_t ReadSome(FileHandle file, char* to, std::size_t most) {
@@ -274,6 +612,20 @@ void WriteFatalReport(std::string_view report) {
 void PrepareProcess() {
   // A closed pipe on standard output is then a failed write, not a signal.
   signal(SIGPIPE, SIG_IGN);
+  // An interruption removes the temporary files first. One that the
+  // process was started to ignore stays ignored.
+  for (int signal_number : kInterruptions) {
+    struct sigaction action = {};
+    if (sigaction(signal_number, nullptr, &action) != 0 ||
+        action.sa_handler == SIG_IGN) {
+      continue;
+    }
+    action = {};
+    action.sa_handler = OnInterruption;
+    sigemptyset(&action.sa_mask);
+    for (int other : kInterruptions) sigaddset(&action.sa_mask, other);
+    sigaction(signal_number, &action, nullptr);
+  }
 }
 
 std::optional<std::string_view> RawCommandLine() { return std::nullopt; }

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "general/channels.h"
 
@@ -65,6 +66,174 @@ std::string_view LastPathPart(std::string_view path) {
                                              : path.substr(separator + 1);
 }
 
+// A file from CreateForWriting, from its opening until it is put in place
+// or dropped.
+struct WrittenFile {
+  bool used = false;
+  // Where the bytes go: the temporary file or the file itself.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  // The named file, held unchanged, beside a temporary file.
+  HANDLE held = INVALID_HANDLE_VALUE;
+  bool finished = false;  // the temporary file is on disk and closed
+  bool temporary_exists = false;
+  std::string temporary;
+  std::string target;  // the name it takes
+};
+
+// Two channels write at a time; a test may open a few more.
+WrittenFile written_files[16];
+
+// Taken while the table of written files or the names on disk change, and
+// for good by an interruption: nothing is put in place after it.
+SRWLOCK written_lock = SRWLOCK_INIT;
+
+class WrittenFilesLocked {
+ public:
+  WrittenFilesLocked() { AcquireSRWLockExclusive(&written_lock); }
+  ~WrittenFilesLocked() { ReleaseSRWLockExclusive(&written_lock); }
+  WrittenFilesLocked(const WrittenFilesLocked&) = delete;
+  WrittenFilesLocked& operator=(const WrittenFilesLocked&) = delete;
+};
+
+void ClearWrittenFile(WrittenFile& w) {
+  w.used = false;
+  w.file = w.held = INVALID_HANDLE_VALUE;
+  w.finished = false;
+  w.temporary_exists = false;
+  w.temporary.clear();
+  w.target.clear();
+}
+
+WrittenFile* WrittenFileOf(HANDLE handle) {
+  for (WrittenFile& w : written_files) {
+    if (w.used && w.file == handle) return &w;
+  }
+  return nullptr;
+}
+
+WrittenFile* FreeWrittenFile() {
+  for (WrittenFile& w : written_files) {
+    if (!w.used) return &w;
+  }
+  return nullptr;
+}
+
+// Ctrl-C, Ctrl-Break, a closed console window, a log-off or shut-down:
+// the temporary files are removed (each is open for deleting), then the
+// system's own handling ends the process.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  // Never let go: the run puts nothing in place from now on.
+  AcquireSRWLockExclusive(&written_lock);
+  for (WrittenFile& w : written_files) {
+    if (w.used && w.temporary_exists) DeleteFileA(w.temporary.c_str());
+  }
+  return FALSE;
+}
+
+// The temporary file's name for `name`, in its folder; empty when its last
+// part names no file.
+std::string TemporaryPathOf(std::string_view name) {
+  std::string_view last = LastPathPart(name);
+  if (last.empty() || last == "." || last == "..") return {};
+  std::string temporary(name.substr(0, name.size() - last.size()));
+  temporary += kTemporaryPrefix;
+  temporary += last;
+  temporary += kTemporarySuffix;
+  return temporary;
+}
+
+// `name` with its folder in full; as it is when that cannot be told.
+// (ReplaceFile under Wine refuses a name without a folder part.)
+std::string FullPathOf(const std::string& name) {
+  char full[MAX_PATH + 1];
+  DWORD n = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) return name;
+  return std::string(full, n);
+}
+
+// The name that keeps the old file while the new ones are put in place.
+std::string KeptPathOf(const std::string& temporary) {
+  return temporary.substr(0, temporary.size() - kTemporarySuffix.size()) +
+         ".corvane-old";
+}
+
+FileHandle WrittenInPlace(HANDLE handle, const void* where) {
+  WrittenFilesLocked locked;
+  WrittenFile* w = FreeWrittenFile();
+  if (w == nullptr) {
+    CloseHandle(handle);
+    Throw(ERROR_TOO_MANY_OPEN_FILES, where);
+  }
+  w->used = true;
+  w->file = handle;
+  return FileHandleOf(handle);
+}
+
+// Opens `name` to be written in place: created when missing, emptied when
+// it is a file.
+FileHandle CreateInPlace(std::string_view name, const void* where) {
+  // Opened, not truncated by the opening: a held file fails here untouched.
+  HANDLE handle = Open(name, GENERIC_WRITE, OPEN_ALWAYS);
+  if (handle == INVALID_HANDLE_VALUE) Throw(GetLastError(), where);
+  // Emptied only once the file is ours; a device is written, never cut.
+  if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
+    DWORD error = GetLastError();
+    CloseHandle(handle);
+    Throw(error, where);
+  }
+  return WrittenInPlace(handle, where);
+}
+
+// Writes a temporary file beside `name`, holding `held`, the file it
+// replaces (none for a new name). An empty handle when the name leaves no
+// room for a temporary file: the caller writes in place then.
+FileHandle CreateBeside(std::string_view name, HANDLE held,
+                        const void* where) {
+  std::string temporary = TemporaryPathOf(name);
+  if (temporary.empty()) return {};
+  DWORD error = 0;
+  {
+    WrittenFilesLocked locked;
+    WrittenFile* w = FreeWrittenFile();
+    if (w == nullptr) return {};
+    // Others may read it, and an interruption may remove it while it is
+    // open. One that a killed run left behind is replaced; one that
+    // another run writes is held, as its output is.
+    HANDLE handle = CreateFileA(temporary.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      w->used = true;
+      w->file = handle;
+      w->held = held;
+      w->finished = false;
+      w->temporary_exists = true;
+      w->temporary = std::move(temporary);
+      w->target = std::string(name);
+      return FileHandleOf(handle);
+    }
+    error = GetLastError();
+  }
+  // A name too long for the temporary file, or a file that may be written
+  // in a folder that may not: written in place, as it may be.
+  if (error == ERROR_FILENAME_EXCED_RANGE ||
+      (held != INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED)) {
+    return {};
+  }
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  Throw(error, where);
+}
+
 }  // namespace
 
 bool CanOpenForReading(std::string_view name) {
@@ -86,16 +255,138 @@ FileHandle OpenForReading(std::string_view name) {
 
 FileHandle CreateForWriting(std::string_view name) {
   const void* where = __builtin_return_address(0);
-  // Opened, not truncated by the opening: a held file fails here untouched.
-  HANDLE handle = Open(name, GENERIC_WRITE, OPEN_ALWAYS);
-  if (handle == INVALID_HANDLE_VALUE) Throw(GetLastError(), where);
-  // Emptied only once the file is ours; a device is written, never cut.
-  if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
+  // The name is opened as it is, not emptied: it keeps its bytes until the
+  // new file takes its place. A held file fails here untouched.
+  HANDLE handle = Open(name, GENERIC_WRITE, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A new name in a folder that exists: written beside it. Every failure
+    // is that of opening the name itself.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+      FileHandle file = CreateBeside(name, INVALID_HANDLE_VALUE, where);
+      if (IsOpen(file)) return file;
+    }
+    return CreateInPlace(name, where);
+  }
+  // A file of one link, no link itself, is replaced; ReplaceFile keeps its
+  // attributes.
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  if (disk && GetFileInformationByHandle(handle, &info) &&
+      info.nNumberOfLinks == 1 &&
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    FileHandle file = CreateBeside(name, handle, where);
+    if (IsOpen(file)) return file;
+  }
+  // A device, a file of several links, a link: written in place, and
+  // emptied only once it is ours.
+  if (disk && !SetEndOfFile(handle)) {
     DWORD error = GetLastError();
     CloseHandle(handle);
     Throw(error, where);
   }
-  return FileHandleOf(handle);
+  return WrittenInPlace(handle, where);
+}
+
+void FinishWriting(FileHandle file) {
+  const void* where = __builtin_return_address(0);
+  HANDLE handle = HandleOf(file);
+  WrittenFile* w = nullptr;
+  {
+    WrittenFilesLocked locked;
+    w = WrittenFileOf(handle);
+    if (w != nullptr && !w->temporary_exists) {
+      ClearWrittenFile(*w);
+      w = nullptr;
+    }
+  }
+  if (w == nullptr) {
+    Close(file);
+    return;
+  }
+  if (!FlushFileBuffers(handle)) Throw(GetLastError(), where);
+  w->file = INVALID_HANDLE_VALUE;
+  if (!CloseHandle(handle)) Throw(GetLastError(), where);
+  w->finished = true;
+}
+
+void PutWrittenFilesInPlace() {
+  const void* where = __builtin_return_address(0);
+  DWORD error = 0;
+  {
+    WrittenFilesLocked locked;
+    std::vector<WrittenFile*> waiting;
+    for (WrittenFile& w : written_files) {
+      if (w.used && w.finished) waiting.push_back(&w);
+    }
+    // The names are let go, so that the new files can take them.
+    std::vector<bool> replaces(waiting.size());
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      replaces[i] = waiting[i]->held != INVALID_HANDLE_VALUE;
+      if (replaces[i]) CloseHandle(waiting[i]->held);
+      waiting[i]->held = INVALID_HANDLE_VALUE;
+    }
+    // Each old file keeps a second name until every new one is in place,
+    // so that a failed replacement can put back the ones before it.
+    std::vector<std::string> kept(waiting.size());
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      WrittenFile& w = *waiting[i];
+      if (waiting.size() > 1 && replaces[i]) {
+        kept[i] = FullPathOf(KeptPathOf(w.temporary));
+        DeleteFileA(kept[i].c_str());
+      }
+      const char* backup = kept[i].empty() ? nullptr : kept[i].c_str();
+      bool done =
+          replaces[i]
+              ? ReplaceFileA(FullPathOf(w.target).c_str(),
+                             FullPathOf(w.temporary).c_str(), backup,
+                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                             nullptr) != 0
+              : MoveFileExA(w.temporary.c_str(), w.target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING |
+                                MOVEFILE_WRITE_THROUGH) != 0;
+      if (done) {
+        w.temporary_exists = false;
+        continue;
+      }
+      error = GetLastError();
+      // The old file may have gone to its second name already.
+      if (backup != nullptr &&
+          error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+        MoveFileExA(backup, w.target.c_str(), MOVEFILE_REPLACE_EXISTING);
+      }
+      kept[i].clear();
+      for (std::size_t j = 0; j < i; ++j) {
+        // Put back: the old file, or no file where the name was new.
+        if (!kept[j].empty()) {
+          MoveFileExA(kept[j].c_str(), waiting[j]->target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING);
+          kept[j].clear();
+        } else if (!replaces[j]) {
+          DeleteFileA(waiting[j]->target.c_str());
+        }
+      }
+      break;
+    }
+    for (const std::string& k : kept) {
+      if (!k.empty()) DeleteFileA(k.c_str());
+    }
+    if (error == 0) {
+      for (WrittenFile* w : waiting) ClearWrittenFile(*w);
+    }
+  }
+  if (error != 0) Throw(error, where);
+}
+
+void DiscardWrittenFiles() {
+  WrittenFilesLocked locked;
+  for (WrittenFile& w : written_files) {
+    if (!w.used) continue;
+    for (HANDLE handle : {w.file, w.held}) {
+      if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    if (w.temporary_exists) DeleteFileA(w.temporary.c_str());
+    ClearWrittenFile(w);
+  }
 }
 
 std::size_t ReadSome(FileHandle file, char* to, std::size_t most) {
@@ -193,6 +484,8 @@ void WriteFatalReport(std::string_view report) {
 void PrepareProcess() {
   // A drive without a disk fails the operation instead of asking the user.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // An interruption removes the temporary files first.
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 std::optional<std::string_view> RawCommandLine() { return GetCommandLineA(); }

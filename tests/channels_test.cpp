@@ -301,6 +301,53 @@ TEST_F(ChannelsTest, CreateOutputTruncatesAnExistingFile) {
   EXPECT_EQ(ReadFile(dir_.File("out.txt")), "new\r\n");
 }
 
+// The output and the side file take their names only when CloseChannels
+// has written everything; until then, and for good when the run is
+// dropped, each name holds what it held before, and a new name stays
+// absent.
+TEST_F(ChannelsTest, OutputsTakeTheirNamesOnlyWhenClosed) {
+  for (bool closed : {true, false}) {
+    for (bool had_old : {true, false}) {
+      SCOPED_TRACE(std::string(closed ? "closed" : "dropped") +
+                   (had_old ? ", old files" : ", new names"));
+      TempDir dir;
+      if (had_old) {
+        WriteFile(dir.File("out.txt"), "old output");
+        WriteFile(dir.File("side.txt"), "old side file");
+      }
+      auto expect_old = [&] {
+        EXPECT_EQ(FileExists(dir.File("out.txt")), had_old);
+        EXPECT_EQ(FileExists(dir.File("side.txt")), had_old);
+        if (had_old) {
+          EXPECT_EQ(ReadFile(dir.File("out.txt")), "old output");
+          EXPECT_EQ(ReadFile(dir.File("side.txt")), "old side file");
+        }
+      };
+      OpenInput(kNullDevice);
+      CreateOutput(dir.File("out.txt"));
+      CreateSideFile(dir.File("side.txt"));
+      WriteLine(Channel::kOutput, std::string(kChannelBufferSize * 2, 'o'));
+      WriteLine(Channel::kSideFile, std::string(kChannelBufferSize * 2, 's'));
+      expect_old();
+      if (closed) {
+        CloseChannels();
+        EXPECT_EQ(ReadFile(dir.File("out.txt")),
+                  std::string(kChannelBufferSize * 2, 'o') + "\r\n");
+        EXPECT_EQ(ReadFile(dir.File("side.txt")),
+                  std::string(kChannelBufferSize * 2, 's') + "\r\n");
+      } else {
+        DiscardOutputs();
+        expect_old();
+      }
+      // No temporary file is left.
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                              std::filesystem::directory_iterator()),
+                closed || had_old ? 2 : 0);
+      ResetChannels();
+    }
+  }
+}
+
 TEST_F(ChannelsTest, CreateOutputReportsTheCondition) {
   std::filesystem::create_directory(dir_.File("folder"));
   WriteFile(dir_.File("file"), "x");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -667,13 +669,89 @@ TEST_F(EndToEnd, KeepsWhatReachedTheOutputBeforeAFailure) {
   Write("in.txt", CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"}));
   Write("Resto.TXT", "");
   // The side file is due while "Resto.TXT" is the output: the header and
-  // the line before reached the output buffer only.
+  // the line before reached the output's temporary file only, and the
+  // output keeps what it held before the run.
   RunResult run = Run({"in.txt", "Resto.TXT"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(Read("in.txt"), CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"}));
-  std::string complete = CrLf(Concat(kWaypointHeader, {kMadridWaypoint}));
-  std::string kept = Read("Resto.TXT");
-  EXPECT_EQ(complete.substr(0, kept.size()), kept);
+  EXPECT_EQ(Read("Resto.TXT"), "");
+  EXPECT_FALSE(Exists(".Resto.TXT.corvane-tmp"));
+}
+
+namespace {
+
+// The names in `folder`.
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+
+// A run that fails after it has begun to write leaves each name as it was:
+// the old bytes, or no file; and no temporary file.
+TEST_F(EndToEnd, AFailedRunLeavesEveryNameAsItWas) {
+  const std::string records = CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"});
+  const std::string old_output = "an earlier output\r\n";
+  const std::string old_side = "ADD|FRQ|OLD|TWR|1\r\n";
+  const struct {
+    const char* what;
+    const char* output;
+    bool old_output;
+    // Held by another program: the side file fails once the output is
+    // under way.
+    bool hold_side_file;
+  } kCases[] = {
+      {"side file held, old output", "out.wpt", true, true},
+      {"side file held, new output", "out.wpt", false, true},
+      {"the side file is the output", "Resto.TXT", true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), records);
+    std::set<std::string> names = {"in.txt", "Resto.TXT"};
+    WriteFile(dir.File("Resto.TXT"), old_side);
+    if (c.old_output) {
+      WriteFile(dir.File(c.output), old_output);
+      names.insert(c.output);
+    }
+    std::optional<FileHolder> holder;
+    if (c.hold_side_file) {
+      holder.emplace(dir.File("Resto.TXT"));
+      ASSERT_TRUE(holder->held());
+    }
+    RunResult run = RunCorvane(dir.path(), {"in.txt", c.output});
+    holder.reset();
+    EXPECT_EQ(MaskAddresses(run.output), MaskedReport(HeldFileText()));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(ReadFile(dir.File("in.txt")), records);
+    if (std::string(c.output) != "Resto.TXT") {
+      EXPECT_EQ(ReadFile(dir.File("Resto.TXT")), old_side);
+    }
+    if (c.old_output) {
+      EXPECT_EQ(ReadFile(dir.File(c.output)), old_output);
+    }
+    EXPECT_EQ(NamesIn(dir.path()), names);
+  }
+}
+
+// A finished run replaces the old output and side file whole, however
+// much longer they were, and leaves no temporary file.
+TEST_F(EndToEnd, ReplacesTheOldFilesWhole) {
+  Write("in.txt", CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"}));
+  Write("out.wpt", std::string(300000, 'x'));
+  Write("Resto.TXT", std::string(300000, 'y'));
+  RunResult run = Run({"in.txt", "out.wpt"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Read("out.wpt"), CrLf(Concat(kWaypointHeader, {kMadridWaypoint})));
+  EXPECT_EQ(Read("Resto.TXT"), CrLf({"ADD|FRQ|LEMD|TWR|1"}));
+  EXPECT_EQ(NamesIn(dir_.path()),
+            (std::set<std::string>{"in.txt", "out.wpt", "Resto.TXT"}));
 }
 
 namespace {

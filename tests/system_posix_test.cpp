@@ -194,3 +194,151 @@ TEST_F(PosixChannelsTest, ACtrlZFromADeviceWaitsForWhatFollowsIt) {
     close(terminal);
   }
 }
+
+namespace {
+
+const std::string kSideRecords =
+    CrLf({"ADD|APT|LEMD|ESPA\xD1"
+          "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+          "ADD|FRQ|LEMD|TWR|1"});
+
+// The output and side file of kSideRecords, from a run that nothing
+// disturbs.
+struct Converted {
+  std::string output;
+  std::string side_file;
+};
+
+Converted ConvertedSideRecords() {
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kSideRecords);
+  EXPECT_EQ(RunCorvane(dir.path(), {"in.txt", "out.wpt"}).exit_status, 0);
+  return {ReadFile(dir.File("out.wpt")), ReadFile(dir.File("Resto.TXT"))};
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// The new output and side file keep the old files' permission bits; new
+// names get those of a new file.
+TEST(PosixEndToEnd, ReplacedFilesKeepTheirPermissionBits) {
+  const Converted converted = ConvertedSideRecords();
+  for (mode_t mode : {0600, 0640, 0604, 0755, 0444}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), kSideRecords);
+    for (const char* name : {"out.wpt", "Resto.TXT"}) {
+      WriteFile(dir.File(name), "old\r\n");
+      ASSERT_EQ(chmod(dir.File(name).c_str(), mode), 0);
+    }
+    RunResult run = RunCorvane(dir.path(), {"in.txt", "out.wpt"});
+    // Root may write a read-only file; the run does as it would in place.
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ReadFile(dir.File("out.wpt")), converted.output);
+    EXPECT_EQ(ReadFile(dir.File("Resto.TXT")), converted.side_file);
+    EXPECT_EQ(ModeOf(dir.File("out.wpt")), mode);
+    EXPECT_EQ(ModeOf(dir.File("Resto.TXT")), mode);
+  }
+}
+
+// An output named by a symbolic link (or a chain of them, relative or
+// absolute) is written to the file that the link names: the link stays a
+// link, the file takes the new bytes and keeps its mode.
+TEST(PosixEndToEnd, AnOutputByASymbolicLinkReplacesTheFileItNames) {
+  const Converted converted = ConvertedSideRecords();
+  const struct {
+    const char* what;
+    std::string link_to;  // relative to the folder, or absolute
+  } kCases[] = {
+      {"relative link", "files/out.wpt"},
+      {"link to a link", "chain"},
+      {"absolute link", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), kSideRecords);
+    std::filesystem::create_directory(dir.File("files"));
+    const std::string target = dir.File("files/out.wpt");
+    WriteFile(target, "old\r\n");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("files/out.wpt", dir.File("chain").c_str()), 0);
+    const std::string to = c.link_to.empty() ? target : c.link_to;
+    ASSERT_EQ(symlink(to.c_str(), dir.File("link.wpt").c_str()), 0);
+    RunResult run = RunCorvane(dir.path(), {"in.txt", "link.wpt"});
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ReadFile(target), converted.output);
+    EXPECT_EQ(ModeOf(target), 0640u);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.wpt")));
+    EXPECT_EQ(ReadFile(dir.File("link.wpt")), converted.output);
+    // The target's folder holds the target alone: no temporary file.
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.File("files")),
+                      std::filesystem::directory_iterator()),
+        1);
+  }
+}
+
+// What is not a regular file of one link is written in place, as it goes:
+// standard output, a FIFO, a file with a second name (both names show the
+// new bytes).
+TEST(PosixEndToEnd, DevicesPipesAndLinkedFilesAreWrittenInPlace) {
+  const Converted converted = ConvertedSideRecords();
+  {
+    SCOPED_TRACE("/dev/stdout");
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), kSideRecords);
+    RunResult run = RunCorvane(dir.path(), {"in.txt", "/dev/stdout"});
+    EXPECT_EQ(run.output, converted.output);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ReadFile(dir.File("Resto.TXT")), converted.side_file);
+  }
+  {
+    SCOPED_TRACE("FIFO");
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), kSideRecords);
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    std::string read_back;
+    std::thread reader([&] { read_back = ReadFile(dir.File("fifo")); });
+    RunResult run = RunCorvane(dir.path(), {"in.txt", "fifo"});
+    reader.join();
+    EXPECT_EQ(read_back, converted.output);
+    EXPECT_EQ(run.exit_status, 0);
+    struct stat st;
+    ASSERT_EQ(lstat(dir.File("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
+  {
+    SCOPED_TRACE("hard link");
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), kSideRecords);
+    WriteFile(dir.File("out.wpt"), "old\r\n");
+    ASSERT_EQ(link(dir.File("out.wpt").c_str(), dir.File("second").c_str()), 0);
+    RunResult run = RunCorvane(dir.path(), {"in.txt", "out.wpt"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ReadFile(dir.File("out.wpt")), converted.output);
+    EXPECT_EQ(ReadFile(dir.File("second")), converted.output);
+  }
+}
+
+// A temporary file that a killed run left behind is replaced, and gone
+// after the run.
+TEST(PosixEndToEnd, ATemporaryFileLeftBehindIsReplaced) {
+  const Converted converted = ConvertedSideRecords();
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kSideRecords);
+  WriteFile(dir.File(".out.wpt.corvane-tmp"), std::string(200000, 'k'));
+  ASSERT_EQ(symlink("in.txt", dir.File(".Resto.TXT.corvane-tmp").c_str()), 0);
+  RunResult run = RunCorvane(dir.path(), {"in.txt", "out.wpt"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(ReadFile(dir.File("out.wpt")), converted.output);
+  EXPECT_EQ(ReadFile(dir.File("Resto.TXT")), converted.side_file);
+  EXPECT_EQ(ReadFile(dir.File("in.txt")), kSideRecords);
+  EXPECT_FALSE(FileExists(dir.File(".out.wpt.corvane-tmp")));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.File(".Resto.TXT.corvane-tmp")));
+}

@@ -19,6 +19,9 @@
   const kCarpeta = '/trabajo';
   const kSalida = 'salida';
   const kResto = 'Resto.TXT';
+  // The program writes the output under this name and renames it to
+  // kSalida once it is whole.
+  const kSalidaTemporal = '.' + kSalida + '.corvane-tmp';
 
   const entrada = document.getElementById('entrada');
   const tipo = document.getElementById('tipo');
@@ -100,15 +103,18 @@
     // The memory file system grows a file by an eighth at a time above
     // 1 MiB, into a new array each time, copying it whole: for an output of
     // 100 MiB that was most of the run. Here a file that outgrows 1 MiB
-    // grows by half, and the output gets room for the input's size at once
-    // (it is about as large as its input).
+    // grows by half, and the output (under its temporary name while it is
+    // written) gets room for the input's size at once (it is about as large
+    // as its input).
     const MEMFS = FS.lookupPath('/').node.mount.type;
     const Ampliar = MEMFS.expandFileStorage;
     MEMFS.expandFileStorage = (nodo, capacidad) => {
       const actual = nodo.contents ? nodo.contents.length : 0;
       if (capacidad > actual && capacidad > 1048576) {
         capacidad = Math.max(capacidad, Math.floor(1.5 * actual),
-                             nodo.name === kSalida ? bytes.length : 0);
+                             nodo.name === kSalida ||
+                                     nodo.name === kSalidaTemporal ?
+                                 bytes.length : 0);
       }
       Ampliar.call(MEMFS, nodo, capacidad);
     };

@@ -1,12 +1,21 @@
-// The real program under failing files, devices, rights, locks and an input
-// that goes away between the scan and the conversion. Every failure ends
-// with the exact fatal report and status 1, and leaves the input as it was.
+// The real program under failing files, devices, rights, locks, a full
+// disk, interruptions and an input that goes away between the scan and the
+// conversion. Every failure ends with the exact fatal report and status 1
+// (an interruption by its signal), and leaves the input as it was, and the
+// output and the side file as they were before the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +70,8 @@ void HandOver(const std::string& folder, int user) {
   ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
   ASSERT_EQ(chown(folder.c_str(), user, user), 0);
 }
+
+std::set<std::string> NamesIn(const std::string& folder);
 
 // True when the program can be run as "nobody": this process is root and
 // the program's folders let that user in. The run shows the usage screen.
@@ -151,6 +162,36 @@ TEST(OutputFailure, ReadOnlyFolderDeniesARunWithoutRights) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
   EXPECT_FALSE(FileExists(folder + "/out.txt"));
+}
+
+// A file that may be written in a folder that takes no new file cannot
+// have a temporary file beside it: it is written in place, as before.
+TEST(OutputFailure, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+  if (!CanRunAsNobody()) {
+    GTEST_SKIP() << "the program cannot be run as user " << kNobody
+                 << " (needs root, and folders that user may enter)";
+  }
+  TempDir plain;
+  WriteFile(plain.File("in.txt"), kRecords);
+  ASSERT_EQ(RunCorvane(plain.path(), {"in.txt", "out.txt"}).exit_status, 0);
+  const std::string converted = ReadFile(plain.File("out.txt"));
+
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(HandOver(dir.path(), kNobody));
+  WriteFile(dir.File("in.txt"), kRecords);
+  const std::string folder = dir.File("read-only");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  WriteFile(folder + "/out.txt", "old\r\n");
+  ASSERT_EQ(chown((folder + "/out.txt").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+
+  ProcessSetup setup = SetupFor(dir, {"in.txt", "read-only/out.txt"});
+  setup.user_id = kNobody;
+  ProcessResult run = RunProcess(setup);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(ReadFile(folder + "/out.txt"), converted);
+  EXPECT_EQ(NamesIn(folder), std::set<std::string>{"out.txt"});
 }
 
 TEST(ConsoleFailure, UsageScreenOnClosedOrFullStandardOutput) {
@@ -300,6 +341,239 @@ TEST(ConcurrentRuns, SecondWriterFailsWhileTheFirstConverts) {
   EXPECT_EQ(first_run.exit_status, 0);
   EXPECT_EQ(ReadFile(dir.File("out.txt")), converted);
   EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
+}
+
+// What a folder holds before a run that is to fail: the output and the side
+// file with old bytes, or neither.
+const std::string kOldOutput = "the output of an earlier run\r\n";
+const std::string kOldSideFile = "ADD|FRQ|OLD|TWR|1\r\n";
+
+// The names in `folder`.
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Checks that the run left the output "out.txt" and the side file in
+// `folder` as they were (old bytes, or no file) and no other file there
+// but those named in `others`.
+void ExpectUntouched(const std::string& folder, bool had_old,
+                     std::set<std::string> others) {
+  if (had_old) {
+    EXPECT_EQ(ReadFile(folder + "/out.txt"), kOldOutput);
+    EXPECT_EQ(ReadFile(folder + "/Resto.TXT"), kOldSideFile);
+    others.insert({"out.txt", "Resto.TXT"});
+  }
+  EXPECT_EQ(NamesIn(folder), others);
+}
+
+// A record file of `count` copies of a record and a side-file line: a
+// record of N lines gives some 130 N bytes of waypoints and 26 N of side file.
+std::string ManyRecords(int count) {
+  const std::string pair = kRecordsWithSideLines;
+  std::string bytes;
+  bytes.reserve(pair.size() * count);
+  for (int i = 0; i < count; ++i) bytes += pair;
+  return bytes;
+}
+
+TEST(FailedRun, LeavesTheOutputAndTheSideFileAsTheyWere) {
+  const struct {
+    const char* what;
+    std::string input;
+    const char* action;
+    const char* name;  // the broken file's last path part
+    const char* after;
+  } kCases[] = {
+      {"write of the output", kRecordsWithSideLines, "fail-write",
+       ".out.txt.corvane-tmp", "0"},
+      {"write of the output, waypoints", kWaypoints, "fail-write",
+       ".out.txt.corvane-tmp", "0"},
+      {"write of the output, late", ManyRecords(5000), "fail-write",
+       ".out.txt.corvane-tmp", "300000"},
+      {"write of the side file", kRecordsWithSideLines, "fail-write",
+       ".Resto.TXT.corvane-tmp", "0"},
+      {"fsync of the output", kRecordsWithSideLines, "fail-fsync",
+       ".out.txt.corvane-tmp", "0"},
+      {"fsync of the side file", kRecordsWithSideLines, "fail-fsync",
+       ".Resto.TXT.corvane-tmp", "0"},
+      {"close of the output", kRecordsWithSideLines, "fail-close",
+       ".out.txt.corvane-tmp", "0"},
+      {"close of the side file", kRecordsWithSideLines, "fail-close",
+       ".Resto.TXT.corvane-tmp", "0"},
+      {"rename of the output", kRecordsWithSideLines, "fail-rename",
+       ".out.txt.corvane-tmp", "0"},
+      {"rename of the output, waypoints", kWaypoints, "fail-rename",
+       ".out.txt.corvane-tmp", "0"},
+      // The output is in place already: it is put back.
+      {"rename of the side file", kRecordsWithSideLines, "fail-rename",
+       ".Resto.TXT.corvane-tmp", "0"},
+      {"read of the input", ManyRecords(2000), "fail-read", "in.txt", "0"},
+  };
+  for (const auto& c : kCases) {
+    for (bool had_old : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (had_old ? ", old files" : ", new"));
+      TempDir dir;
+      WriteFile(dir.File("in.txt"), c.input);
+      if (had_old) {
+        WriteFile(dir.File("out.txt"), kOldOutput);
+        WriteFile(dir.File("Resto.TXT"), kOldSideFile);
+      }
+      ProcessSetup setup = SetupFor(dir, {"in.txt", "out.txt"});
+      setup.environment = ShimEnvironment(dir.File("none"), c.action);
+      setup.environment.push_back(std::string("CORVANE_SHIM_NAME=") + c.name);
+      setup.environment.push_back(std::string("CORVANE_SHIM_AFTER=") + c.after);
+      ProcessResult run = RunProcess(setup);
+      EXPECT_EQ(MaskAddresses(run.output), MaskedReport("I/O error 5"));
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(ReadFile(dir.File("in.txt")), c.input);
+      ExpectUntouched(dir.path(), had_old, {"in.txt"});
+    }
+  }
+}
+
+// A small file system of this test's own, filled up by the run.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& folder, const char* size)
+      : folder_(folder) {
+    std::filesystem::create_directory(folder);
+    const std::string options = std::string("size=") + size;
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_) error_ = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+TEST(FullDisk, LeavesTheOutputAndTheSideFileAsTheyWere) {
+  const struct {
+    const char* what;
+    std::string input;
+  } kCases[] = {
+      // Some 650 KB of waypoints and 130 KB of side file: the output fills
+      // the disk.
+      {"output", ManyRecords(5000)},
+      // Side-file lines alone: the side file fills it.
+      {"side file",
+       [] {
+         std::string bytes =
+             CrLf({"ADD|INT|NASOS|ESPANA|N 39~28.010|"
+                   "W000~29.110"});
+         for (int i = 0; i < 40000; ++i)
+           bytes += "ADD|FRQ|LEMD|TWR|118.150\r\n";
+         return bytes;
+       }()},
+  };
+  for (const auto& c : kCases) {
+    for (bool had_old : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (had_old ? ", old files" : ", new"));
+      TempDir dir;
+      const std::string disk = dir.File("disk");
+      SmallDisk small(disk, "512k");
+      if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs of its own here ("
+                     << small.error()
+                     << "): needs root and a system that allows mounts";
+      }
+      WriteFile(dir.File("in.txt"), c.input);
+      if (had_old) {
+        WriteFile(disk + "/out.txt", kOldOutput);
+        WriteFile(disk + "/Resto.TXT", kOldSideFile);
+      }
+      RunResult run = RunCorvane(disk, {dir.File("in.txt"), "out.txt"});
+      EXPECT_EQ(MaskAddresses(run.output), MaskedReport("I/O error 28"));
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(ReadFile(dir.File("in.txt")), c.input);
+      ExpectUntouched(disk, had_old, {});
+    }
+  }
+}
+
+// Starts the built program in `folder` with `arguments`, its standard
+// input and output on the null device; returns its process id.
+pid_t StartCorvane(const std::string& folder,
+                   const std::vector<std::string>& arguments) {
+  std::vector<std::string> texts = {CorvaneBinary()};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& t : texts) argv.push_back(t.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    // The interruptions as a shell leaves them for a program it starts.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits up to 30 s for `path` to hold at least `bytes` bytes.
+bool WaitForBytes(const std::string& path, off_t bytes) {
+  for (int i = 0; i < 30000; ++i) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && st.st_size >= bytes) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Ctrl-C, SIGTERM or SIGHUP in the middle of the conversion, once both new
+// files have their first bytes on disk: the process ends by the signal (a
+// shell shows 130, 143 or 129) and every name is as it was.
+TEST(Interruption, LeavesTheOutputAndTheSideFileAsTheyWere) {
+  // About 50 MB of input: the conversion takes a good part of a second.
+  const std::string input = ManyRecords(400000);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool had_old : {true, false}) {
+      SCOPED_TRACE(std::string(strsignal(signal_number)) +
+                   (had_old ? ", old files" : ", new"));
+      TempDir dir;
+      WriteFile(dir.File("in.txt"), input);
+      if (had_old) {
+        WriteFile(dir.File("out.txt"), kOldOutput);
+        WriteFile(dir.File("Resto.TXT"), kOldSideFile);
+      }
+      pid_t pid = StartCorvane(dir.path(), {"in.txt", "out.txt"});
+      ASSERT_GT(pid, 0);
+      // The side file is written out a buffer at a time, after the output's
+      // first buffers.
+      bool writing = WaitForBytes(dir.File(".Resto.TXT.corvane-tmp"), 1);
+      kill(pid, signal_number);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(writing) << "the run never began to write its side file";
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(WTERMSIG(status), signal_number);
+      EXPECT_EQ(ReadFile(dir.File("in.txt")), input);
+      ExpectUntouched(dir.path(), had_old, {"in.txt"});
+    }
+  }
 }
 
 }  // namespace
