@@ -7,6 +7,7 @@
 
 #include "app/run.h"
 #include "general/channels.h"
+#include "general/io_error.h"
 #include "general/platform.h"
 
 int main(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #include "general/channels.h"
 #include "general/convert.h"
 #include "general/fields.h"
+#include "general/io_error.h"
 #include "general/platform.h"
 #include "general/records.h"
 #include "general/waypoints.h"

@@ -11,25 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-// Thrown by every failed file or console operation.
-struct IoError {
-  // 2..5 for the named conditions, 104 for reading a channel that is not
-  // open for reading, otherwise the operating system's error number.
-  int code;
-  // True when `code` is an operating-system error number shown as
-  // "I/O error <code>" whatever its value.
-  bool os_number;
-  // Where the failure was raised: an offset in the program image.
-  std::uint32_t address;
-};
-
-// Codes of the named conditions of the fatal report.
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kInvalidFilename = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kFileAccessDenied = 5;
-inline constexpr int kNotOpenForReading = 104;
-inline constexpr int kNotOpenForWriting = 105;
+#include "general/io_error.h"
 
 // The size of each channel's buffer: the input is read and the outputs are
 // written in blocks of this many bytes. Large enough that the system calls

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "general/channels.h"
+#include "general/io_error.h"
 
 #ifdef CORVANE_HAVE_EXECUTABLE_START
 // Start of the program image, provided by the linker.

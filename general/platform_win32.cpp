@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "general/channels.h"
+#include "general/io_error.h"
 
 const bool kSlashOptions = true;
 const int kHeldFileError = ERROR_SHARING_VIOLATION;
