@@ -5,7 +5,7 @@ JOBS ?= 2
 # Extra CMake settings, such as -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build example test test-sanitize test-large fuzz fuzz-ci bench package install clean windows test-windows package-windows web test-web
+.PHONY: all deps check build example test test-sanitize test-large fuzz fuzz-ci bench package install clean windows test-windows package-windows web test-web
 
 all: build
 
@@ -41,6 +41,13 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	@bash scripts/install-deps.sh fuzz
 	bash fuzz/run.sh $(FUZZ_SECONDS)
+
+# The checks that hold the code's map: every include points down it
+# (docs/layers.txt), and every source is laid out as clang-format lays it.
+check:
+	@bash scripts/install-deps.sh checks
+	bash scripts/check-layers.sh
+	bash scripts/check-format.sh
 
 # The large-file and load tests, skipped by the ordinary test run.
 test-large: build

@@ -35,7 +35,8 @@ constexpr std::string_view kRecordLines[] = {
 // The waypoint lines that the record lines above convert to, and one plain
 // waypoint that a kind letter marks.
 constexpr std::string_view kWaypointLines[] = {
-    "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,ADOLFO SU\xC1REZ MADRID-BARAJAS|"
+    "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,ADOLFO SU\xC1REZ "
+    "MADRID-BARAJAS|"
     "A*|ESPANA|MADRID|ADOLFO SU\xC1REZ MADRID-BARAJAS|1998|||,0,0,0,1998,6,0,"
     "17,0,10.0,2,,,",
     "-1,CPL,40.646000,-3.748333,,109,1,4,65535,8388608,VIEJO|V*|ESPANA|"
@@ -58,10 +59,14 @@ constexpr std::string_view kLongitudeDmms[] = {"W003~33.650", "E002~04.700",
                                                "W179~59.999", "E000~30.000"};
 // Mostly values as a conversion writes them, and two halves that take the
 // long way.
-constexpr double kNumbers[] = {40.471666666666664, -3.5608333333333335,
-                               28.299999999999997, 2.0783333333333336,
-                               -0.0,               33.65,
-                               179.9999995,        0.0000005};
+constexpr double kNumbers[] = {40.471666666666664,
+                               -3.5608333333333335,
+                               28.299999999999997,
+                               2.0783333333333336,
+                               -0.0,
+                               33.65,
+                               179.9999995,
+                               0.0000005};
 
 template <std::size_t N>
 std::size_t TotalSize(const std::string_view (&lines)[N]) {
@@ -150,7 +155,8 @@ BENCHMARK(BM_Fields);
 void BM_CutRecordLine(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
-    RecordLineCut cut = CutRecordLine(kRecordLines[i++ % std::size(kRecordLines)]);
+    RecordLineCut cut =
+        CutRecordLine(kRecordLines[i++ % std::size(kRecordLines)]);
     benchmark::DoNotOptimize(cut.fields.at(7));
     benchmark::DoNotOptimize(cut.markers);
   }
@@ -168,9 +174,9 @@ void BM_CutWaypointLine(benchmark::State& state) {
     benchmark::DoNotOptimize(cut.description_fields.at(3));
     benchmark::DoNotOptimize(cut.kind_marks);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(
-      state.iterations() * TotalSize(kWaypointLines) /
-      std::size(kWaypointLines)));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * TotalSize(kWaypointLines) /
+                                std::size(kWaypointLines)));
 }
 BENCHMARK(BM_CutWaypointLine);
 
@@ -200,7 +206,8 @@ BENCHMARK(BM_AppendFixed);
 // conversion pass does.
 template <std::string_view (*Convert)(std::string_view, CoordinateText&),
           std::size_t N>
-void RunConversion(benchmark::State& state, const std::string_view (&inputs)[N]) {
+void RunConversion(benchmark::State& state,
+                   const std::string_view (&inputs)[N]) {
   CoordinateText room;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -246,9 +253,9 @@ void BM_WaypointToRecordLine(benchmark::State& state) {
                          out);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(
-      state.iterations() * TotalSize(kWaypointLines) /
-      std::size(kWaypointLines)));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * TotalSize(kWaypointLines) /
+                                std::size(kWaypointLines)));
 }
 BENCHMARK(BM_WaypointToRecordLine);
 

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "tests/plain_rules.h"
 #include "general/fields.h"
 #include "general/records.h"
 #include "general/waypoints.h"
+#include "tests/plain_rules.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ void CheckFields(std::string_view line, char separator) {
   int wanted = 1 + static_cast<int>(line.size() % Fields::kMaxFields);
   Fields first(line, separator, wanted);
   for (int n = 0; n <= Fields::kMaxFields + 1; ++n) {
-    FUZZ_CHECK(first.at(n) == (n <= wanted ? fields.at(n) : std::string_view()));
+    FUZZ_CHECK(first.at(n) ==
+               (n <= wanted ? fields.at(n) : std::string_view()));
   }
   // Fields joined back with the separator give the line, when it has
   // fewer separators than fields are kept.

@@ -12,8 +12,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_file.h"
-#include "tests/plain_rules.h"
 #include "general/channels.h"
+#include "tests/plain_rules.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "tests/plain_rules.h"
 #include "general/convert.h"
 #include "general/fields.h"
 #include "general/records.h"
+#include "tests/plain_rules.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "app/run.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_file.h"
-#include "tests/plain_rules.h"
 #include "general/channels.h"
 #include "general/fields.h"
 #include "general/waypoints.h"
+#include "tests/plain_rules.h"
 
 namespace {
 

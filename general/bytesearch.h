@@ -31,7 +31,8 @@ inline ByteBlock LoadBlock(const char* p) {
 
 // The sixteen bytes from `p`, each 0xFF where the byte is `first` and the
 // byte `gap` further on is `second`, 0x00 elsewhere.
-inline ByteBlock PairBlock(const char* p, char first, std::size_t gap, char second) {
+inline ByteBlock PairBlock(const char* p, char first, std::size_t gap,
+                           char second) {
   return (LoadBlock(p) == first) & (LoadBlock(p + gap) == second);
 }
 
@@ -52,7 +53,8 @@ inline unsigned MaskOf(ByteBlock matches) {
 }
 
 // One bit per byte of the sixteen from `p`: PairByteBlock as a mask.
-inline unsigned PairMask(const char* p, char first, std::size_t gap, char second) {
+inline unsigned PairMask(const char* p, char first, std::size_t gap,
+                         char second) {
   return MaskOf(PairBlock(p, first, gap, second));
 }
 
@@ -119,8 +121,8 @@ void ForEachPairMask(std::string_view text, char first, std::size_t gap,
   // dropped by a shift.
   if (i + gap < size) {
     std::size_t start = size - gap - kBlock;
-    unsigned mask = PairMask(data + start, first, gap, second) &
-                    (~0u << (i - start));
+    unsigned mask =
+        PairMask(data + start, first, gap, second) & (~0u << (i - start));
     if (mask != 0) visit(start, mask);
   }
 }
@@ -132,12 +134,13 @@ template <GroupSkip kSkip = nullptr, typename Visit>
 void ForEachPair(std::string_view text, char first, std::size_t gap,
                  char second, Visit visit) {
   ForEachPairMask<kSkip>(text, first, gap, second,
-                  [&](std::size_t start, unsigned mask) {
-                    for (; mask != 0; mask &= mask - 1) {
-                      if (!visit(start + std::countr_zero(mask))) return false;
-                    }
-                    return true;
-                  });
+                         [&](std::size_t start, unsigned mask) {
+                           for (; mask != 0; mask &= mask - 1) {
+                             if (!visit(start + std::countr_zero(mask)))
+                               return false;
+                           }
+                           return true;
+                         });
 }
 
 // The bytes of a word: a line is taken a word at a time where the masks

@@ -23,7 +23,8 @@ inline constexpr std::size_t kChannelBufferSize = 128 * 1024;
 inline constexpr std::string_view kSideFileName = "Resto.TXT";
 
 // The console line that asks for the Enter key.
-inline constexpr std::string_view kPausePrompt = "Pulsar <ENTER> para continuar";
+inline constexpr std::string_view kPausePrompt =
+    "Pulsar <ENTER> para continuar";
 
 // The first line of the message for an input that cannot be opened.
 inline constexpr std::string_view kMissingInputMessage =

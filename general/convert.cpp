@@ -334,10 +334,11 @@ void ReadWaypointLine(std::string_view line, char kind_letter,
   // An airport without ALT takes the waypoint's own altitude, field 15,
   // when that states one.
   if (*kind == Kind::kApt && d.measure.empty()) {
-    d.measure = PlainAltitude(AltitudeField(line, cut.description)).value_or("");
+    d.measure =
+        PlainAltitude(AltitudeField(line, cut.description)).value_or("");
   }
-  r.measure = value(d.measure, *kind == Kind::kApt ? kAltPlaceholder
-                                                   : kFrecuPlaceholder);
+  r.measure = value(d.measure,
+                    *kind == Kind::kApt ? kAltPlaceholder : kFrecuPlaceholder);
   r.field10 = d.field10;
   r.field11 = d.field11;
   take(r);
@@ -383,8 +384,7 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
   for (std::uint64_t line_number = 1;; ++line_number) {
     LineRead read = ReadNextLine();
     if (line_number == 2) datum.shift = ShiftToWgs84(FindDatum(read.line));
-    ReadWaypointLine(read.line, kind_letter, marked_description, write,
-                     &datum);
+    ReadWaypointLine(read.line, kind_letter, marked_description, write, &datum);
     if (read.at_end) break;
   }
   CloseChannels();

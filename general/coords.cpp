@@ -30,8 +30,8 @@ unsigned DigitValue(char c) {
 
 // The powers of ten that a double holds exactly and that the short ways of
 // reading and writing numbers below use.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
-                                   1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3, 1e4,  1e5,
+                                   1e6,  1e7,  1e8,  1e9, 1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15};
 
 // "00" to "99", for writing two digits a step.
@@ -154,8 +154,8 @@ constexpr std::size_t kShortTextSize = 32;
 // The units of the last of `decimals` decimals in `magnitude` (not
 // negative), rounded by the rule of AppendFixed, when one double product
 // settles the rounding; nothing otherwise (always for NaN and infinities),
-// and then the exact way must write it. The product is within 2^-53 of the exact
-// value times 10^decimals, and the first rounding to 17 decimals or 18
+// and then the exact way must write it. The product is within 2^-53 of the
+// exact value times 10^decimals, and the first rounding to 17 decimals or 18
 // significant digits moves that by at most 0.5e-8 for these sizes, so a
 // remainder further than kHalfMargin from a half falls on the same side of
 // it as the exact rule's.
@@ -347,8 +347,7 @@ struct FixedDegrees {
 std::optional<FixedDegrees> ReadFixedDegrees(std::string_view text) {
   std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
   std::size_t count = text.size() - sign;
-  if (std::endian::native == std::endian::little && count >= 8 &&
-      count <= 10) {
+  if (std::endian::native == std::endian::little && count >= 8 && count <= 10) {
     const char* p = text.data() + sign;
     // The last eight bytes are the last integer digit, the point and the
     // decimals: with the point taken out and a "0" put in front they are
@@ -356,8 +355,8 @@ std::optional<FixedDegrees> ReadFixedDegrees(std::string_view text) {
     std::uint64_t bytes;
     std::memcpy(&bytes, p + count - 8, 8);
     bool point = ((bytes >> 8) & 0xFF) == '.';
-    std::optional<std::uint32_t> last_eight =
-        EightDigits((bytes & ~std::uint64_t{0xFFFF}) | ((bytes & 0xFF) << 8) | '0');
+    std::optional<std::uint32_t> last_eight = EightDigits(
+        (bytes & ~std::uint64_t{0xFFFF}) | ((bytes & 0xFF) << 8) | '0');
     // The integer digits before those, none to two, worked out without a
     // branch on their count, which varies from line to line: the first two
     // bytes are always there to read, and only those that count are used.
@@ -425,8 +424,8 @@ std::optional<std::string_view> PutFixedDmm(const FixedDegrees& fixed,
   // as often as not.
   std::uint32_t negative = fixed.negative;
   std::uint32_t millionths = written + 1 - 2 * negative;
-  bool whole_degree = (negative & (written < 2)) |
-                      (!negative & (millionths == kMillion));
+  bool whole_degree =
+      (negative & (written < 2)) | (!negative & (millionths == kMillion));
   if (whole_degree || millionths % 50 == 25) return std::nullopt;
   std::uint32_t thousandths = (millionths * 6 + 50) / 100;
   return PutDmmText<kGap, kDegreeWidth>(fixed.negative ? kSouth : kNorth,
@@ -436,8 +435,7 @@ std::optional<std::string_view> PutFixedDmm(const FixedDegrees& fixed,
 // Latitude or longitude DMM text of decimal-degree text: the hemisphere
 // letters, the blanks after the letter (kGap, none or one) and the width of
 // the degrees are constants of each, so that each has code of its own.
-template <char kNorth, char kSouth, std::size_t kGap,
-          std::size_t kDegreeWidth>
+template <char kNorth, char kSouth, std::size_t kGap, std::size_t kDegreeWidth>
 std::string_view PutDmmOfValue(double degrees_value, CoordinateText& room) {
   static_assert(kDegreeWidth == 2 || kDegreeWidth == 3);
   constexpr std::string_view kGapText = std::string_view(" ").substr(0, kGap);
@@ -486,8 +484,7 @@ std::string_view PutDmmOfValue(double degrees_value, CoordinateText& room) {
 
 // Latitude or longitude DMM text of decimal-degree text, as PutDmmOfValue
 // writes it for the value that ParseNumber reads.
-template <char kNorth, char kSouth, std::size_t kGap,
-          std::size_t kDegreeWidth>
+template <char kNorth, char kSouth, std::size_t kGap, std::size_t kDegreeWidth>
 std::string_view PutDmm(std::string_view degrees_text, CoordinateText& room) {
   std::optional<FixedDegrees> fixed = ReadFixedDegrees(degrees_text);
   if (!fixed) {
@@ -693,8 +690,8 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
     // a minute x 50 / 3, rounded: its fraction is 0, 1/3 or 2/3, never a
     // half, and the doubles below stay within 1e-6 of it, so they round to
     // the same integer.
-    auto millionths = static_cast<std::uint32_t>(
-        *degree_digits * 1000000 + (*minute_digits * 50 + 1) / 3);
+    auto millionths = static_cast<std::uint32_t>(*degree_digits * 1000000 +
+                                                 (*minute_digits * 50 + 1) / 3);
     // Written text is readable with at most 60 minutes and kLimit degrees,
     // 60000 thousandths of a minute and kLimit x 1000000 millionths: the
     // thousandths of those 60 minutes give 1000000 millionths, and fewer
@@ -725,9 +722,8 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
       degree_digits
           ? FixedFormValue<kDegreesCount, kDegreesCount>(*degree_digits)
           : ParseNumber(Slice(dmm, degrees_pos, kDegreesCount));
-  double minutes = minute_digits
-                       ? FixedFormValue<6, 2>(*minute_digits)
-                       : ParseNumber(Slice(dmm, 5, 6));
+  double minutes = minute_digits ? FixedFormValue<6, 2>(*minute_digits)
+                                 : ParseNumber(Slice(dmm, 5, 6));
   double value = minutes / 60.0 + degrees;
   if (dmm.find(kSouth) != std::string_view::npos) value = -value;
   return PutSixDecimals(value, room);

@@ -86,12 +86,24 @@ void Fields::CutAt(std::size_t end) {
 
 unsigned RecordMarkers(std::string_view line) { return MarkersUntil(line, 0); }
 
-bool IsAptRecord(std::string_view line) { return RecordMarkers(line) & kAptBit; }
-bool IsVorRecord(std::string_view line) { return RecordMarkers(line) & kVorBit; }
-bool IsNdbRecord(std::string_view line) { return RecordMarkers(line) & kNdbBit; }
-bool IsIntRecord(std::string_view line) { return RecordMarkers(line) & kIntBit; }
-bool IsFrqRecord(std::string_view line) { return RecordMarkers(line) & kFrqBit; }
-bool IsRwyRecord(std::string_view line) { return RecordMarkers(line) & kRwyBit; }
+bool IsAptRecord(std::string_view line) {
+  return RecordMarkers(line) & kAptBit;
+}
+bool IsVorRecord(std::string_view line) {
+  return RecordMarkers(line) & kVorBit;
+}
+bool IsNdbRecord(std::string_view line) {
+  return RecordMarkers(line) & kNdbBit;
+}
+bool IsIntRecord(std::string_view line) {
+  return RecordMarkers(line) & kIntBit;
+}
+bool IsFrqRecord(std::string_view line) {
+  return RecordMarkers(line) & kFrqBit;
+}
+bool IsRwyRecord(std::string_view line) {
+  return RecordMarkers(line) & kRwyBit;
+}
 
 bool IsConvertibleRecord(std::string_view line) {
   return MarkersUntil<true>(line, kConvertibleBits) & kConvertibleBits;
@@ -144,8 +156,7 @@ void FoldBlock(const char* from, char* to) {
   std::memcpy(to, &folded, sizeof folded);
   SignedBlock high_bytes = reinterpret_cast<SignedBlock>(block) < 0;
   for (unsigned high = MaskOf(reinterpret_cast<ByteBlock>(high_bytes));
-       high != 0;
-       high &= high - 1) {
+       high != 0; high &= high - 1) {
     unsigned at = static_cast<unsigned>(std::countr_zero(high));
     to[at] = FoldByte(from[at]);
   }

@@ -161,7 +161,6 @@ class Fields {
   void SetCount(int count) { count_ = count; }
 
  private:
-
   std::string_view line_;
   // starts_[i] is where field i + 1 begins, one past the separator before
   // it, so field n ends one before starts_[n]; the last field is treated as
@@ -283,9 +282,12 @@ constexpr std::array<char, 256> MakeFoldTable() {
     char capital;
     std::string_view bytes;
   } kSets[] = {
-      {'A', "\xE1\xE0\xE2\xC1\xC0\xC2"}, {'E', "\xE9\xE8\xEA\xC9\xC8\xCA"},
-      {'I', "\xED\xEC\xEE\xCD\xCC\xCE"}, {'O', "\xF3\xF2\xF4\xD3\xD2\xD4"},
-      {'U', "\xFA\xF9\xFB\xDA\xD9\xDB"}, {'N', "\xF1\xD1"},
+      {'A', "\xE1\xE0\xE2\xC1\xC0\xC2"},
+      {'E', "\xE9\xE8\xEA\xC9\xC8\xCA"},
+      {'I', "\xED\xEC\xEE\xCD\xCC\xCE"},
+      {'O', "\xF3\xF2\xF4\xD3\xD2\xD4"},
+      {'U', "\xFA\xF9\xFB\xDA\xD9\xDB"},
+      {'N', "\xF1\xD1"},
       {'S', "\xE7\xC7"},
   };
   for (const auto& set : kSets) {

@@ -34,8 +34,9 @@ const char* NonFiniteEnd(const char* p, const char* last, bool& is_nan) {
   // The parenthesised part counts only when it is closed and holds
   // nothing but letters, digits and underscores.
   const char* q = end + 1;
-  while (q != last && (IsDigit(*q) || ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z') ||
-                       *q == '_')) {
+  while (q != last &&
+         (IsDigit(*q) || ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z') ||
+          *q == '_')) {
     ++q;
   }
   return q != last && *q == ')' ? q + 1 : end;

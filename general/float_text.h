@@ -30,7 +30,6 @@ std::to_chars_result DoubleToCharsByPrintf(char* first, char* last,
                                            std::chars_format format,
                                            int precision);
 std::from_chars_result DoubleFromCharsByStrtod(const char* first,
-                                               const char* last,
-                                               double& value);
+                                               const char* last, double& value);
 
 #endif  // GENERAL_FLOAT_TEXT_H_

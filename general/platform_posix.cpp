@@ -2,8 +2,6 @@
 // other writers with open-file-description locks, and against this run's
 // other channels by comparing the files themselves; error numbers are
 // errno values, of which a few name a condition of the report.
-#include "general/platform.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "general/io_error.h"
+#include "general/platform.h"
 
 #ifdef CORVANE_HAVE_EXECUTABLE_START
 // Start of the program image, provided by the linker.
@@ -90,11 +89,11 @@ FileId IdOf(int fd) {
 // the seam: the file is compared, not the name, so links and other
 // spellings are caught.
 bool IsHeldHere(const FileId& id) {
-  return id.regular &&
-         std::any_of(held_files.begin(), held_files.end(),
-                     [&](const HeldFile& h) {
-                       return h.id.dev == id.dev && h.id.ino == id.ino;
-                     });
+  return id.regular && std::any_of(held_files.begin(), held_files.end(),
+                                   [&](const HeldFile& h) {
+                                     return h.id.dev == id.dev &&
+                                            h.id.ino == id.ino;
+                                   });
 }
 
 FileHandle Hold(int fd, const FileId& id) {

@@ -5,14 +5,13 @@
 // Windows' own; 2 to 5 are the report's named conditions as they stand.
 // Names go to the ANSI file functions as given: bytes in the system's
 // ANSI code page.
-#include "general/platform.h"
-
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "general/io_error.h"
+#include "general/platform.h"
 
 const bool kSlashOptions = true;
 const int kHeldFileError = ERROR_SHARING_VIOLATION;
@@ -46,9 +45,8 @@ HANDLE Open(std::string_view name, DWORD access, DWORD disposition) {
 // Writes all of `bytes` to `handle`; false on failure.
 bool WriteBytes(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
-    DWORD most = bytes.size() > 0x40000000u
-                     ? 0x40000000u
-                     : static_cast<DWORD>(bytes.size());
+    DWORD most = bytes.size() > 0x40000000u ? 0x40000000u
+                                            : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
     if (!WriteFile(handle, bytes.data(), most, &written, nullptr)) {
       return false;
@@ -197,8 +195,7 @@ FileHandle CreateInPlace(std::string_view name, const void* where) {
 // Writes a temporary file beside `name`, holding `held`, the file it
 // replaces (none for a new name). An empty handle when the name leaves no
 // room for a temporary file: the caller writes in place then.
-FileHandle CreateBeside(std::string_view name, HANDLE held,
-                        const void* where) {
+FileHandle CreateBeside(std::string_view name, HANDLE held, const void* where) {
   std::string temporary = TemporaryPathOf(name);
   if (temporary.empty()) return {};
   DWORD error = 0;
@@ -335,23 +332,21 @@ void PutWrittenFilesInPlace() {
         DeleteFileA(kept[i].c_str());
       }
       const char* backup = kept[i].empty() ? nullptr : kept[i].c_str();
-      bool done =
-          replaces[i]
-              ? ReplaceFileA(FullPathOf(w.target).c_str(),
-                             FullPathOf(w.temporary).c_str(), backup,
-                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                             nullptr) != 0
-              : MoveFileExA(w.temporary.c_str(), w.target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING |
-                                MOVEFILE_WRITE_THROUGH) != 0;
+      bool done = replaces[i]
+                      ? ReplaceFileA(FullPathOf(w.target).c_str(),
+                                     FullPathOf(w.temporary).c_str(), backup,
+                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                     nullptr) != 0
+                      : MoveFileExA(w.temporary.c_str(), w.target.c_str(),
+                                    MOVEFILE_REPLACE_EXISTING |
+                                        MOVEFILE_WRITE_THROUGH) != 0;
       if (done) {
         w.temporary_exists = false;
         continue;
       }
       error = GetLastError();
       // The old file may have gone to its second name already.
-      if (backup != nullptr &&
-          error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      if (backup != nullptr && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
         MoveFileExA(backup, w.target.c_str(), MOVEFILE_REPLACE_EXISTING);
       }
       kept[i].clear();

@@ -87,10 +87,10 @@ bool HasTrailer(const RecordValues& v) {
 std::size_t RecordLineBound(const RecordValues& v) {
   constexpr std::size_t kMarker = 7;  // "ADD|" and the kind
   constexpr std::size_t kValues = 9;  // each behind its "|"
-  return kMarker + kValues + v.ident.size() + v.pais.size() +
-         v.nombre1.size() + v.nombre2.size() + v.latitude.size() +
-         v.longitude.size() + v.measure.size() + v.field10.size() +
-         v.field11.size() + kTrailer.size() + v.label.size();
+  return kMarker + kValues + v.ident.size() + v.pais.size() + v.nombre1.size() +
+         v.nombre2.size() + v.latitude.size() + v.longitude.size() +
+         v.measure.size() + v.field10.size() + v.field11.size() +
+         kTrailer.size() + v.label.size();
 }
 
 char* PutRecordLine(const RecordValues& v, char* p) {

@@ -75,8 +75,8 @@ DescriptionShape ShapeDescription(Kind kind, std::string_view label,
   std::size_t marked = KindMark(kind).size();
   for (std::string_view value : values) marked += value.size() + 1;
   if (label.size() + marked > kMaxDescription) {
-    label = CutLabel(label, marked < kMaxDescription ? kMaxDescription - marked
-                                                     : 0);
+    label = CutLabel(label,
+                     marked < kMaxDescription ? kMaxDescription - marked : 0);
   }
   return {label, label.size() + marked};
 }
@@ -405,10 +405,12 @@ std::uint64_t LeadingMagnitude(std::string_view text) {
   if (!text.empty() && (text[0] == '$' || text[0] == 'x' || text[0] == 'X')) {
     return HexMagnitude(text.substr(1));
   }
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+  if (text.size() >= 2 && text[0] == '0' &&
+      (text[1] == 'x' || text[1] == 'X')) {
     return HexMagnitude(text.substr(2));
   }
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  if (!text.empty() && (text[0] == '+' || text[0] == '-'))
+    text.remove_prefix(1);
   std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') break;

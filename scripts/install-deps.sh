@@ -5,8 +5,9 @@
 #   scripts/install-deps.sh [group ...]
 #
 # Groups: build (the program alone), test, fuzz, bench, package, windows
-# (the cross-compiled .exe and Wine), web (Emscripten and Chromium). With no
-# group: build, test, fuzz, bench and package.
+# (the cross-compiled .exe and Wine), web (Emscripten and Chromium), checks
+# (the layout and layering checks). With no group: build, test, fuzz, bench
+# and package.
 set -euo pipefail
 
 declare -A group_packages=(
@@ -17,6 +18,7 @@ declare -A group_packages=(
   [package]="cmake make g++ libgtest-dev dpkg-dev file groff-base man-db"
   [windows]="cmake make g++-mingw-w64-x86-64-posix wine64 googletest zip unzip"
   [web]="cmake make g++ emscripten googletest chromium nodejs npm"
+  [checks]="clang-format git"
 )
 
 # Packages whose command another package may bring (some Node.js packages

@@ -16,10 +16,17 @@ TEST(ParseNumber, ReadsWholeNumbers) {
     const char* in;
     double want;
   } kCases[] = {
-      {"40.418000", 40.418}, {"-3.699983", -3.699983}, {"+7", 7},
-      {"5.", 5},             {".5", 0.5},              {"1e2", 100},
-      {"1E-2", 0.01},        {"-2.5e+1", -25},         {"  40.5", 40.5},
-      {"007", 7},            {"0.1", 0.1},
+      {"40.418000", 40.418},
+      {"-3.699983", -3.699983},
+      {"+7", 7},
+      {"5.", 5},
+      {".5", 0.5},
+      {"1e2", 100},
+      {"1E-2", 0.01},
+      {"-2.5e+1", -25},
+      {"  40.5", 40.5},
+      {"007", 7},
+      {"0.1", 0.1},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.in);
@@ -33,11 +40,11 @@ TEST(ParseNumber, StopsAtTheLongestValidPrefix) {
     double want;
   } kCases[] = {
       {"40.5 ", 40.5},  // a trailing blank does not glue the digits
-      {"-40,5", -40},   {"40,5", 40},   {"12.5x", 12.5},  {"1e", 1},
-      {"1e+", 1},       {"1.5E-", 1.5}, {"1.2.3", 1.2},   {"33.68 ", 33.68},
-      {"5~", 5},        {"0~", 0},      {"2-3", 2},       {"\t45", 0},
-      {"--1", 0},       {"abc", 0},     {".", 0},         {"", 0},
-      {"   ", 0},       {"+", 0},       {"-.", 0},        {"-.e5", 0},
+      {"-40,5", -40},  {"40,5", 40},   {"12.5x", 12.5}, {"1e", 1},
+      {"1e+", 1},      {"1.5E-", 1.5}, {"1.2.3", 1.2},  {"33.68 ", 33.68},
+      {"5~", 5},       {"0~", 0},      {"2-3", 2},      {"\t45", 0},
+      {"--1", 0},      {"abc", 0},     {".", 0},        {"", 0},
+      {"   ", 0},      {"+", 0},       {"-.", 0},       {"-.e5", 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.in);
@@ -110,13 +117,13 @@ TEST(FormatFixed, DecidesHalvesOnTheRoundedExpansion) {
     int decimals;
     const char* want;
   } kCases[] = {
-      {0.1245, 3, "0.125"},       // 0.1244999999999999995559...
+      {0.1245, 3, "0.125"},        // 0.1244999999999999995559...
       {0.0000005, 6, "0.000001"},  // 4.99999999999999977e-7
-      {10.0145, 3, "10.015"},     // 10.01449999999999995736...
-      {10.0245, 3, "10.024"},     // 10.02449999999999974420...
-      {2.675, 2, "2.67"},         // 2.67499999999999982236...
-      {1.0005, 3, "1.000"},       // 1.00049999999999994493...
-      {59.9995, 3, "59.999"},     // 59.99949999999999761257...
+      {10.0145, 3, "10.015"},      // 10.01449999999999995736...
+      {10.0245, 3, "10.024"},      // 10.02449999999999974420...
+      {2.675, 2, "2.67"},          // 2.67499999999999982236...
+      {1.0005, 3, "1.000"},        // 1.00049999999999994493...
+      {59.9995, 3, "59.999"},      // 59.99949999999999761257...
       {1234567.8905, 3, "1234567.890"},
       {-3.6999835, 6, "-3.699984"},
   };
@@ -135,17 +142,13 @@ TEST(FormatFixed, WritesNonFiniteValuesAsWords) {
 }
 
 TEST(FormatSixDecimals, WritesWhatFormatFixedWrites) {
-  std::vector<double> values = {0.0,
-                                -0.0,
-                                0.0000005,
-                                -0.0000005,
-                                40.4705055,
-                                -3.5620265,
-                                179.9999995,
-                                1e300,
-                                -1e-300,
-                                std::numeric_limits<double>::infinity(),
-                                std::nan("")};
+  std::vector<double> values = {
+      0.0,         -0.0,
+      0.0000005,   -0.0000005,
+      40.4705055,  -3.5620265,
+      179.9999995, 1e300,
+      -1e-300,     std::numeric_limits<double>::infinity(),
+      std::nan("")};
   std::mt19937 random(20031212);
   std::uniform_real_distribution<double> degrees(-400.0, 400.0);
   for (int i = 0; i < 10000; ++i) values.push_back(degrees(random));
@@ -523,8 +526,8 @@ TEST(DmmRoundTrip, KeepsTheMinutesAcrossTheRange) {
                       hemisphere, degrees, thousandths / 1000,
                       thousandths % 1000);
         SCOPED_TRACE(text);
-        std::string back = longitude ? LonToDmm(DmmToLon(text))
-                                     : LatToDmm(DmmToLat(text));
+        std::string back =
+            longitude ? LonToDmm(DmmToLon(text)) : LatToDmm(DmmToLat(text));
         bool negative = hemisphere == 'S' || hemisphere == 'W';
         if (negative && thousandths == 0 && degrees > 0) {
           std::snprintf(text, sizeof text,
@@ -545,8 +548,8 @@ TEST(DmmRoundTrip, KeepsTheMinutesAcrossTheRange) {
 TEST(LatToDmmAndLonToDmm, ReadTheWritersFormAsTheGeneralReaderDoes) {
   std::mt19937 random(20031212);
   const std::string kBytes = "0123456789.-+ eEx";
-  std::vector<std::string> texts = {"0.000000", "-0.000000", "999.999999",
-                                    "-999.999999", "40.418000", "1.5",
+  std::vector<std::string> texts = {"0.000000",     "-0.000000", "999.999999",
+                                    "-999.999999",  "40.418000", "1.5",
                                     "12345.678901", "4.0000000"};
   for (int i = 0; i < 20000; ++i) {
     std::string text = random() % 2 ? "-" : "";
@@ -574,12 +577,12 @@ TEST(LatToDmmAndLonToDmm, ReadTheWritersFormAsTheGeneralReaderDoes) {
 // counted, so 24 and 26 as written. Each must still give what the general
 // reader's value gives.
 TEST(LatToDmmAndLonToDmm, AgreeWithTheGeneralReaderAtTheEdgesOfTheMillionths) {
-  const char* kWholes[] = {"0", "00", "1", "9", "40", "89", "90", "99",
-                           "100", "179", "180", "999"};
+  const char* kWholes[] = {"0",  "00", "1",   "9",   "40",  "89",
+                           "90", "99", "100", "179", "180", "999"};
   std::vector<std::string> fractions = {
-      "000000", "000001", "000002", "000024", "000025", "000026", "000074",
-      "000076", "499974", "499976", "500000", "500024", "500026", "999974",
-      "999976", "999998", "999999"};
+      "000000", "000001", "000002", "000024", "000025", "000026",
+      "000074", "000076", "499974", "499976", "500000", "500024",
+      "500026", "999974", "999976", "999998", "999999"};
   std::mt19937 random(1212);
   for (int i = 0; i < 200; ++i) {
     char fraction[8];

@@ -51,7 +51,8 @@ const std::vector<std::string> kWaypointHeader = {
 const std::vector<std::string> kRecordFileStart = {"// " + kBannerLine, ""};
 
 const std::string kMadridRecord =
-    "ADD|APT|LEMD|ESPA\xD1" "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998";
+    "ADD|APT|LEMD|ESPA\xD1"
+    "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998";
 const std::string kMadridWaypoint =
     "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ESPA\xD1"
     "A|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,";
@@ -245,14 +246,15 @@ TEST_F(EndToEnd, ReadsHandTypedCoordinatesAsMeant) {
                          "-1,DDDDD,40.471667,-3.560833,,70,1,4,65535,8388736,"
                          "Cruce|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,"})));
   EXPECT_EQ(Run({"out.wpt", "back.txt"}).exit_status, 0);
-  EXPECT_EQ(Read("back.txt"),
-            CrLf(Concat(kRecordFileStart,
-                        {"ADD|INT|AAAAA|ES|N 40~28.300|W003~33.650",
-                         "ADD|INT|BBBBB|ES|N 05~25.080|W003~41.999",
-                         "ADD|INT|CCCCC|ES|S 40~25.080|E003~33.650",
-                         "ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40~28.300|"
-                         "W003~33.650|1998",
-                         "ADD|INT|DDDDD|ES|N 40~28.300|W003~33.650  //|Cruce"})));
+  EXPECT_EQ(
+      Read("back.txt"),
+      CrLf(Concat(kRecordFileStart,
+                  {"ADD|INT|AAAAA|ES|N 40~28.300|W003~33.650",
+                   "ADD|INT|BBBBB|ES|N 05~25.080|W003~41.999",
+                   "ADD|INT|CCCCC|ES|S 40~25.080|E003~33.650",
+                   "ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40~28.300|"
+                   "W003~33.650|1998",
+                   "ADD|INT|DDDDD|ES|N 40~28.300|W003~33.650  //|Cruce"})));
 }
 
 TEST_F(EndToEnd, CopiesFrqAndRwyLinesToTheSideFileInOrder) {
@@ -294,8 +296,11 @@ TEST_F(EndToEnd, ReadsEveryLineEndAndWritesCrLf) {
   std::string input =
       "ADD|INT|AAAAA|ES|N 40~28.340|W003~33.680\r"
       "ADD|INT|BB\nADD|INT|B|ES|N 40~28.340|W003~33.680\r\r\n"
-      "ADD|FRQ|X" + std::string(1, '\0') + "Y\n"
-      "ADD|INT|CC\x1A" "CCC|ES|S 01~00.000|E001~00.000\n"
+      "ADD|FRQ|X" +
+      std::string(1, '\0') +
+      "Y\n"
+      "ADD|INT|CC\x1A"
+      "CCC|ES|S 01~00.000|E001~00.000\n"
       "ADD|INT|DDDDD|ES|N 40~28.340|W003~33.680\r\n\x1A\r\n\x1A";
   Write("in.txt", input);
   EXPECT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
@@ -306,8 +311,10 @@ TEST_F(EndToEnd, ReadsEveryLineEndAndWritesCrLf) {
                    "I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
                    "-1,B,40.472333,-3.561333,,70,1,4,65535,8388736,B|"
                    "I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
-                   "-1,CC\x1A" "CCC,-1.000000,1.000000,,70,1,4,65535,8388736,"
-                   "CC\x1A" "CCC|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                   "-1,CC\x1A"
+                   "CCC,-1.000000,1.000000,,70,1,4,65535,8388736,"
+                   "CC\x1A"
+                   "CCC|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
                    "-1,DDDDD,40.472333,-3.561333,,70,1,4,65535,8388736,DDDDD|"
                    "I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,"})));
   // "ADD|INT|BB", cut off by the LF, has no coordinates: set aside.
@@ -418,7 +425,8 @@ TEST_F(EndToEnd, KeepsEveryPointPastACtrlZInsideAText) {
         CrLf(Concat(kWaypointHeader,
                     {"-1,AAA,40.471667,-3.560833,,0,1,4,0,65535,Uno\x1A"
                      "dos|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
-                     "-1,B\x1A" "B,40.471667,-3.560833,,0,1,4,0,65535,"
+                     "-1,B\x1A"
+                     "B,40.471667,-3.560833,,0,1,4,0,65535,"
                      "B|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
                      "-1,CCC,40.471667,-3.560833,,0,1,4,0,65535,"
                      "CCC|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,"})) +
@@ -427,8 +435,10 @@ TEST_F(EndToEnd, KeepsEveryPointPastACtrlZInsideAText) {
   EXPECT_EQ(Lines(Read("out.txt")),
             (std::vector<std::string>{
                 "// " + kBannerLine, "",
-                "ADD|INT|AAA|ES|N 40~28.300|W003~33.650  //|Uno\x1A" "dos",
-                "ADD|INT|B\x1A" "B|ES|N 40~28.300|W003~33.650  //|B",
+                "ADD|INT|AAA|ES|N 40~28.300|W003~33.650  //|Uno\x1A"
+                "dos",
+                "ADD|INT|B\x1A"
+                "B|ES|N 40~28.300|W003~33.650  //|B",
                 "ADD|INT|CCC|ES|N 40~28.300|W003~33.650"}));
 }
 
@@ -445,8 +455,7 @@ TEST_F(EndToEnd, LabelledRecordsComeBackUnchanged) {
       "ADD|NDB|NVS|ESPANA|NAVAS|X|N 40~21.700|W004~08.100|380|H24  //|navas",
       "ADD|INT|NASOS|ESPANA|N 39~28.010|W000~29.110  //|Salida Valencia",
   };
-  std::vector<std::string> file = {"// " + kBannerLine,
-                                   ""};
+  std::vector<std::string> file = {"// " + kBannerLine, ""};
   file.insert(file.end(), kRecords.begin(), kRecords.end());
   Write("in.txt", CrLf(file));
   ASSERT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
@@ -630,7 +639,7 @@ TEST_F(EndToEnd, EndsFailedFileOperationsWithTheReport) {
       {"in.txt", "in.txt", HeldFileText()},
       {"in.txt", "./in.txt", HeldFileText()},
       {"in.txt", "hard.txt", HeldFileText()},
-      {"in.txt", "Resto.TXT", HeldFileText()},  // the side file is the output
+      {"in.txt", "Resto.TXT", HeldFileText()},   // the side file is the output
       {"Resto.TXT", "out.wpt", HeldFileText()},  // the side file is the input
   };
   for (const auto& c : kCases) {
@@ -770,7 +779,8 @@ std::string RandomRecord(std::mt19937& random) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -.";
     std::string text;
     int length = min_length + pick(max_length - min_length + 1);
-    for (int i = 0; i < length; ++i) text += kLetters[pick(sizeof kLetters - 1)];
+    for (int i = 0; i < length; ++i)
+      text += kLetters[pick(sizeof kLetters - 1)];
     return text;
   };
   auto letters = [&](int length) {
@@ -799,8 +809,9 @@ std::string RandomRecord(std::mt19937& random) {
       static const char* kKinds[] = {"APT", "VOR", "NDB"};
       int kind = pick(3);
       std::string nombre1 = pick(8) ? word(1, 20) : "*NOMBRE1*";
-      std::string measure =
-          pick(8) ? word(1, 6) : kind == 0 ? "*ALT*" : "*FRECU*";
+      std::string measure = pick(8)     ? word(1, 6)
+                            : kind == 0 ? "*ALT*"
+                                        : "*FRECU*";
       std::string line = std::string("ADD|") + kKinds[kind] + "|" +
                          letters(kind == 0 ? 4 : 3) + "|" + pais + "|" +
                          nombre1 + "|" + word(1, 20) + "|" + latitude + "|" +
@@ -811,8 +822,8 @@ std::string RandomRecord(std::mt19937& random) {
       return line;
     }
     default: {
-      std::string line = "ADD|INT|" + letters(5) + "|" + pais + "|" +
-                         latitude + "|" + longitude;
+      std::string line = "ADD|INT|" + letters(5) + "|" + pais + "|" + latitude +
+                         "|" + longitude;
       if (pick(2)) line += "  //|" + letters(1) + word(0, 30) + letters(1);
       return line;
     }
@@ -844,8 +855,9 @@ TEST_F(EndToEnd, RoundTripKeepsGeneratedRecords) {
 TEST_F(EndToEnd, LargeFilesStreamInLittleMemory) {
   std::string block;
   for (int i = 0; i < 1000; ++i) {
-    block += "ADD|VOR|CPL|ESPANA|COLMENAR|VIEJO|N 40~38.760|W003~44.900|115.35|"
-             "DME|H24\r\n";
+    block +=
+        "ADD|VOR|CPL|ESPANA|COLMENAR|VIEJO|N 40~38.760|W003~44.900|115.35|"
+        "DME|H24\r\n";
   }
   {
     std::string file;

@@ -14,16 +14,16 @@ TEST(FieldAt, CountsFieldsFromOne) {
     int n;
     const char* want;
   } kCases[] = {
-      {"a|b", '|', 1, "a"},        {"a|b", '|', 2, "b"},
-      {"a|b", '|', 3, ""},         {"a|b", '|', 0, ""},
-      {"", '|', 1, ""},            {"abc", '|', 1, "abc"},
-      {"abc", '|', 2, ""},         {"|a", '|', 1, ""},
-      {"|a", '|', 2, "a"},         {"a||b", '|', 2, ""},
-      {"a||b", '|', 3, "b"},       {"a|", '|', 1, "a"},
-      {"a|", '|', 2, ""},          {"a|", '|', 3, ""},
-      {"1,2,3", ',', 3, "3"},      {"1,2,3", ',', 4, ""},
-      {" x |y", '|', 1, " x "},    {"a,b|c", '|', 1, "a,b"},
-      {"a|b", '|', -1, ""},        {"a|b|c|d", '|', 255, ""},
+      {"a|b", '|', 1, "a"},     {"a|b", '|', 2, "b"},
+      {"a|b", '|', 3, ""},      {"a|b", '|', 0, ""},
+      {"", '|', 1, ""},         {"abc", '|', 1, "abc"},
+      {"abc", '|', 2, ""},      {"|a", '|', 1, ""},
+      {"|a", '|', 2, "a"},      {"a||b", '|', 2, ""},
+      {"a||b", '|', 3, "b"},    {"a|", '|', 1, "a"},
+      {"a|", '|', 2, ""},       {"a|", '|', 3, ""},
+      {"1,2,3", ',', 3, "3"},   {"1,2,3", ',', 4, ""},
+      {" x |y", '|', 1, " x "}, {"a,b|c", '|', 1, "a,b"},
+      {"a|b", '|', -1, ""},     {"a|b|c|d", '|', 255, ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.line) + " #" + std::to_string(c.n));
@@ -68,7 +68,10 @@ TEST(TrimBlanks, RemovesControlBytesAndBlanksAtBothEnds) {
       {"\tx\n", "x"},
       {std::string("\0a\0", 3), "a"},
       {"\xA0x\xA0", "\xA0x\xA0"},  // a no-break space is no blank
-      {"\x1F" "a" "\x20", "a"},
+      {"\x1F"
+       "a"
+       "\x20",
+       "a"},
       {"\x21", "\x21"},
   };
   for (const auto& c : kCases) {
@@ -162,10 +165,17 @@ TEST(FoldName, FoldsAccentsAndUpperCases) {
       {"", ""},
       {"Ca\xF1\xF3n", "CANON"},
       {"\xC0ger", "AGER"},
-      {"Bar\xE7" "a", "BARSA"},
-      {"G\xFC" "ell", "G\xFC" "ELL"},  // u with diaeresis is not folded
+      {"Bar\xE7"
+       "a",
+       "BARSA"},
+      {"G\xFC"
+       "ell",
+       "G\xFC"
+       "ELL"},  // u with diaeresis is not folded
       {"a-3/b", "A-3/B"},
-      {"ESPA\xD1" "A", "ESPANA"},
+      {"ESPA\xD1"
+       "A",
+       "ESPANA"},
       {"MADRID|X,Y", "MADRID|X,Y"},
   };
   for (const auto& c : kCases) {

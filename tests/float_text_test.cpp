@@ -31,8 +31,8 @@ double FromBits(std::uint64_t bits) {
 std::string ToText(double value, std::chars_format format, int precision,
                    std::size_t room = 400) {
   std::string text(room, '\0');
-  auto result = DoubleToChars(text.data(), text.data() + room, value, format,
-                              precision);
+  auto result =
+      DoubleToChars(text.data(), text.data() + room, value, format, precision);
   if (result.ec != std::errc{}) return "(too large)";
   return text.substr(0, result.ptr - text.data());
 }
@@ -71,7 +71,8 @@ TEST(DoubleToChars, WritesTheExactValueRoundedHalfToEven) {
 }
 
 TEST(DoubleToChars, FailsWhenTheTextDoesNotFit) {
-  EXPECT_EQ(ToText(1.5, std::chars_format::fixed, 17, 19), "1.50000000000000000");
+  EXPECT_EQ(ToText(1.5, std::chars_format::fixed, 17, 19),
+            "1.50000000000000000");
   EXPECT_EQ(ToText(1.5, std::chars_format::fixed, 17, 18), "(too large)");
   EXPECT_EQ(ToText(1e300, std::chars_format::fixed, 0, 300), "(too large)");
 }
@@ -90,9 +91,9 @@ std::uint64_t Checksum(std::string_view bytes,
 // 2^8 with every mantissa bit drawn, the coordinates' range, where the
 // digits count. Infinities and NaN stand for themselves.
 double SomeDouble(std::mt19937_64& random, int i) {
-  return i % 2 == 0 ? FromBits(random())
-                    : std::ldexp(static_cast<double>(random() >> 11),
-                                 -53 + i % 9);
+  return i % 2 == 0
+             ? FromBits(random())
+             : std::ldexp(static_cast<double>(random() >> 11), -53 + i % 9);
 }
 
 // The formats and precisions the tests write each value with.
@@ -148,13 +149,12 @@ TEST(DoubleFromChars, ReadsTheSameValuesOnEverySystem) {
         DoubleFromChars(text.data(), text.data() + text.size(), value);
     std::uint64_t bits = Bits(value);
     // The error by name: the numbers of std::errc differ between systems.
-    char error = result.ec == std::errc{}                         ? 'o'
+    char error = result.ec == std::errc{}                      ? 'o'
                  : result.ec == std::errc::result_out_of_range ? 'r'
                  : result.ec == std::errc::invalid_argument    ? 'i'
                                                                : '?';
-    hash = Checksum(error + (" " +
-                        std::to_string(result.ptr - text.data()) + " " +
-                        std::to_string(bits) + "\n"),
+    hash = Checksum(error + (" " + std::to_string(result.ptr - text.data()) +
+                             " " + std::to_string(bits) + "\n"),
                     hash);
   }
   EXPECT_EQ(hash, 14471573545450055688u);
@@ -183,15 +183,15 @@ TEST(DoubleFromChars, ReadsTheLongestNumberCorrectlyRounded) {
       {"-0", {}, 2, -0.0},
       {".5", {}, 2, 0.5},
       {"5.", {}, 2, 5.0},
-      {"1e", {}, 1, 1.0},           // the exponent needs a digit
+      {"1e", {}, 1, 1.0},  // the exponent needs a digit
       {"1.5e+", {}, 3, 1.5},
-      {"0x10", {}, 1, 0.0},         // no hexadecimal
-      {"1e-310", {}, 6, 1e-310},    // subnormal, still in range
+      {"0x10", {}, 1, 0.0},       // no hexadecimal
+      {"1e-310", {}, 6, 1e-310},  // subnormal, still in range
       {"2.4703282292062328e-324", {}, 23, 5e-324},
       {"2.4703282292062327e-324", std::errc::result_out_of_range, 23, 42},
       {"1e-400", std::errc::result_out_of_range, 6, 42},
       {"1e400", std::errc::result_out_of_range, 5, 42},
-      {"0e999999", {}, 8, 0.0},     // zero is never out of range
+      {"0e999999", {}, 8, 0.0},  // zero is never out of range
       {"9007199254740993", {}, 16, 9007199254740992.0},  // a tie, to even
       {"+1", std::errc::invalid_argument, 0, 42},
       {" 1", std::errc::invalid_argument, 0, 42},
@@ -206,8 +206,7 @@ TEST(DoubleFromChars, ReadsTheLongestNumberCorrectlyRounded) {
     Read got = FromText(c.text);
     EXPECT_EQ(got.ec, c.ec);
     EXPECT_EQ(got.used, c.used);
-    EXPECT_EQ(Bits(got.value),
-              Bits(c.value));
+    EXPECT_EQ(Bits(got.value), Bits(c.value));
   }
 }
 
@@ -217,7 +216,7 @@ TEST(DoubleFromChars, ReadsNotANumberWithItsOptionalTag) {
     std::size_t used;
     bool negative;
   } kCases[] = {
-      {"nan", 3, false}, {"-NaN", 4, true}, {"nan(abc_1)", 10, false},
+      {"nan", 3, false},      {"-NaN", 4, true},  {"nan(abc_1)", 10, false},
       {"nan(a b)", 3, false}, {"nan(", 3, false},
   };
   for (const auto& c : kCases) {
@@ -242,7 +241,8 @@ TEST(DoubleToCharsByPrintf, MatchesTheLibraryOnManyValues) {
     for (auto [format, precision] : SomeFormats(i)) {
       char want[400];
       char got[400];
-      auto w = std::to_chars(want, want + sizeof want, value, format, precision);
+      auto w =
+          std::to_chars(want, want + sizeof want, value, format, precision);
       auto g = DoubleToCharsByPrintf(got, got + sizeof got, value, format,
                                      precision);
       ASSERT_EQ(std::string(got, g.ptr), std::string(want, w.ptr))
@@ -258,13 +258,13 @@ TEST(DoubleFromCharsByStrtod, MatchesTheLibraryOnManyTexts) {
     double want = 42.0;
     double got = 42.0;
     const char* end = text.data() + text.size();
-    auto w = std::from_chars(text.data(), end, want, std::chars_format::general);
+    auto w =
+        std::from_chars(text.data(), end, want, std::chars_format::general);
     auto g = DoubleFromCharsByStrtod(text.data(), end, got);
     SCOPED_TRACE(text);
     ASSERT_EQ(g.ec, w.ec);
     ASSERT_EQ(g.ptr, w.ptr);
-    ASSERT_EQ(Bits(got),
-              Bits(want));
+    ASSERT_EQ(Bits(got), Bits(want));
   }
 }
 

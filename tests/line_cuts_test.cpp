@@ -56,18 +56,18 @@ TEST(LineCuts, AgreeWithTheSeparateFunctions) {
       ",",
       "ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
       "ADD|INT|MTEJV|FRANCIA|N 81~44.476|W002~43.586  //|Circuito VFR",
-      "ADD|FRQ|a|ADD|VOR|b|ADD|APT",      // markers anywhere, one cut short
+      "ADD|FRQ|a|ADD|VOR|b|ADD|APT",  // markers anywhere, one cut short
       "xADD|ADD|NDB|" + std::string(40, '|') + "ADD|RWY|",
-      "a|b / //|c //|d",                 // the first mark counts
+      "a|b / //|c //|d",  // the first mark counts
       "1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18",
       "-1,EOKT,-16.203317,-12.172800,,0,1,4,0,65535,LAS PALMAS|A*|ARGENTINA|"
       "LAS PALMAS|BASE AEREA|3121|||,0,0,0,3121,6,0,17,0,10.0,2,,,",
-      "-1,X,1,2,,0,1,4,0,65535,|I*|,|N*|",      // a mark after field 11
-      "-1,X,1,2,,0,1,4,0,65535,I*|x|V*|",       // one before it, cut short
-      ",,,,,,,,,,|A*|",                         // the description at the end
-      ",,,,,,,,,|A*|",                          // ten fields only
+      "-1,X,1,2,,0,1,4,0,65535,|I*|,|N*|",  // a mark after field 11
+      "-1,X,1,2,,0,1,4,0,65535,I*|x|V*|",   // one before it, cut short
+      ",,,,,,,,,,|A*|",                     // the description at the end
+      ",,,,,,,,,|A*|",                      // ten fields only
       ",,,,,,,,,,*|",
-      ",,,,,,,,,,|A*|a|b|c|d|e|f|g|h|i|j|k",   // more bars than are kept
+      ",,,,,,,,,,|A*|a|b|c|d|e|f|g|h|i|j|k",  // more bars than are kept
       std::string(300, ',') + "|A*|",
   };
   for (const std::string& line : kLines) ExpectCutsAgree(line);
@@ -77,7 +77,7 @@ TEST(LineCuts, AgreeAtEveryPlaceOfAWord) {
   // Markers, trailer marks and kind marks moved across the edges of the
   // sixty-four-byte words and their sixteen-byte blocks, in lines of every
   // length around them.
-  const std::string kParts[] = {"ADD|APT|", "ADD|FRQ|", "//|", ",",
+  const std::string kParts[] = {"ADD|APT|", "ADD|FRQ|", "//|",       ",",
                                 "|A*|",     "|I*|",     ",,,,,,,,,,"};
   for (const std::string& part : kParts) {
     for (std::size_t before = 0; before <= 140; ++before) {
@@ -102,11 +102,10 @@ TEST(LineCuts, AgreeOnRandomLines) {
     std::string line;
     std::size_t length = random() % 200;
     while (line.size() < length) {
-      line += random() % 8 == 0 ? std::string("|A*|")
-                                : std::string(1, kAlphabet[random() %
-                                                           kAlphabet.size()]);
+      line += random() % 8 == 0
+                  ? std::string("|A*|")
+                  : std::string(1, kAlphabet[random() % kAlphabet.size()]);
     }
     ExpectCutsAgree(line);
   }
 }
-

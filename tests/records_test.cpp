@@ -190,7 +190,8 @@ TEST(AppendRecordLine, WritesValuesFromOneTextAsValuesApart) {
           joined.nombre1 = all.substr(3, 5);
           joined.nombre2 = all.substr(9, 3);
           joined.measure = all.substr(measure_at, 4);
-          joined.field10 = all.substr(field10_at, std::string_view(field10).size());
+          joined.field10 =
+              all.substr(field10_at, std::string_view(field10).size());
           joined.field11 = all.substr(field11_at);
           RecordValues apart = Apt();
           apart.kind = kind;
@@ -210,7 +211,10 @@ TEST(AppendRecordLine, WritesValuesFromOneTextAsValuesApart) {
 // Values to be folded give the line of the same values folded beforehand;
 // the label is compared with the folded NOMBRE1 (INT: ident).
 TEST(AppendRecordLine, FoldsTheIdentAndNamesWhenAsked) {
-  const std::string kLower[] = {"abcd", "Espa\xF1" "a", "norte", "s\xFAr"};
+  const std::string kLower[] = {"abcd",
+                                "Espa\xF1"
+                                "a",
+                                "norte", "s\xFAr"};
   for (Kind kind : {Kind::kApt, Kind::kNdb, Kind::kInt}) {
     for (const std::string& label :
          {std::string("NORTE"), std::string("norte"), std::string("ABCD"),

@@ -39,9 +39,21 @@ std::string Letters(Sequence& s, int count) {
 // and then a comma, lower case or an empty text.
 std::string Name(Sequence& s) {
   static const char* const kParts[] = {
-      "MADRID", "BARAJAS", "EL PRAT", "SAN JOS\xC9", "A CORU\xD1" "A",
-      "M\xE1laga", "LA PALMA", "VILLA, NORTE", "CA\xC7" "ADOR", "ROMA",
-      "PAR\xCDS", "ZONA SUR", "",
+      "MADRID",
+      "BARAJAS",
+      "EL PRAT",
+      "SAN JOS\xC9",
+      "A CORU\xD1"
+      "A",
+      "M\xE1laga",
+      "LA PALMA",
+      "VILLA, NORTE",
+      "CA\xC7"
+      "ADOR",
+      "ROMA",
+      "PAR\xCDS",
+      "ZONA SUR",
+      "",
   };
   std::string name = s.Pick(kParts);
   if (s.OneIn(4)) name += " " + Letters(s, 1 + s.Below(6));
@@ -53,8 +65,9 @@ std::string Name(Sequence& s) {
 // order of draws never depends on the compiler.
 std::string LatitudeDmm(Sequence& s) {
   static const char* const kOdd[] = {
-      "N 40~25.080", "S 00~30.000", "N 00~00.000", "S 89~59.999",
-      "N 40~60.000", "N 4~5.5",     "S 12~3x.500", "N40~25.080", "",
+      "N 40~25.080", "S 00~30.000", "N 00~00.000",
+      "S 89~59.999", "N 40~60.000", "N 4~5.5",
+      "S 12~3x.500", "N40~25.080",  "",
   };
   if (s.OneIn(12)) return s.Pick(kOdd);
   std::string text = s.OneIn(3) ? "S " : "N ";
@@ -179,11 +192,21 @@ std::string RecordFile(std::uint64_t seed, int count) {
 // waypoint file may write a coordinate.
 std::string Degrees(Sequence& s, int limit) {
   static const char* const kOdd[] = {
-      "40.418000",  "-3",           "-0.5",
-      " 40.5",      "-40,5",        "1e1",
-      "0",          "-0",           "89.9999995",
-      "179.99999949", "$1F",        "0x10",
-      "12.3456789012345678", "-0.0000005", "9.9999995",
+      "40.418000",
+      "-3",
+      "-0.5",
+      " 40.5",
+      "-40,5",
+      "1e1",
+      "0",
+      "-0",
+      "89.9999995",
+      "179.99999949",
+      "$1F",
+      "0x10",
+      "12.3456789012345678",
+      "-0.0000005",
+      "9.9999995",
       "",
   };
   if (s.OneIn(5)) return s.Pick(kOdd);
@@ -225,8 +248,8 @@ TEST(ReferenceOutput, BothDirectionsKeepEveryByte) {
 
   ASSERT_EQ(RunCorvane(dir.path(), {"in.txt", "out.wpt"}).exit_status, 0);
   ASSERT_EQ(RunCorvane(dir.path(), {"out.wpt", "back.txt"}).exit_status, 0);
-  ASSERT_EQ(RunCorvane(dir.path(), {"plain.wpt", "marked.txt", "v"}).exit_status,
-            0);
+  ASSERT_EQ(
+      RunCorvane(dir.path(), {"plain.wpt", "marked.txt", "v"}).exit_status, 0);
   Outputs got = {Checksum(ReadFile(dir.File("out.wpt"))),
                  Checksum(ReadFile(dir.File("Resto.TXT"))),
                  Checksum(ReadFile(dir.File("back.txt"))),
@@ -261,8 +284,8 @@ TEST(ReferenceOutput, GeneratedFilesReachEveryPath) {
   WriteFile(dir.File("in.txt"), RecordFile(20031212, 4000));
   WriteFile(dir.File("plain.wpt"), PlainWaypointFile(1998, 3000));
   ASSERT_EQ(RunCorvane(dir.path(), {"in.txt", "out.wpt"}).exit_status, 0);
-  ASSERT_EQ(RunCorvane(dir.path(), {"plain.wpt", "marked.txt", "v"}).exit_status,
-            0);
+  ASSERT_EQ(
+      RunCorvane(dir.path(), {"plain.wpt", "marked.txt", "v"}).exit_status, 0);
   std::string waypoints = ReadFile(dir.File("out.wpt"));
   for (std::string_view mark : {"|A*|", "|V*|", "|N*|", "|I*|", "\xD1"}) {
     EXPECT_NE(waypoints.find(mark), std::string::npos) << mark;

@@ -104,7 +104,6 @@ TEST(RoundTrip, KeepsEveryValueOfAPlainWaypoint) {
   }
 }
 
-
 // Whatever the line, after its first trips one more trip changes nothing.
 TEST(RoundTrip, EveryLineSettles) {
   std::mt19937 random(20261217);

@@ -26,9 +26,8 @@ inline std::vector<std::string> RoundTrips(std::string_view first,
   std::vector<std::string> lines = {std::string(first)};
   for (int trip = 0; trip < trips; ++trip) {
     const bool from_record = is_record == (trip % 2 == 0);
-    std::string next = from_record
-                           ? RecordToWaypointLine(lines.back())
-                           : WaypointToRecordLine(lines.back(), letter);
+    std::string next = from_record ? RecordToWaypointLine(lines.back())
+                                   : WaypointToRecordLine(lines.back(), letter);
     if (next.empty()) break;
     lines.push_back(std::move(next));
   }
@@ -118,7 +117,8 @@ class LineMaker {
   std::string Dmm(bool longitude) {
     std::string dmm(1, longitude ? "EW"[Below(2)] : "NS"[Below(2)]);
     if (!longitude) dmm += ' ';
-    int degrees = static_cast<int>(Below(OneIn(8) ? 1 : (longitude ? 180 : 90)));
+    int degrees =
+        static_cast<int>(Below(OneIn(8) ? 1 : (longitude ? 180 : 90)));
     std::string digits = std::to_string(degrees);
     dmm += std::string((longitude ? 3 : 2) - digits.size(), '0') + digits;
     int thousandths = static_cast<int>(OneIn(8) ? 0 : Below(60000));
@@ -160,9 +160,9 @@ class LineMaker {
   std::string Degrees(int limit) {
     if (OneIn(10)) return OneIn(2) ? "0" : "-0.000000";
     char text[32];
-    std::snprintf(text, sizeof text, "%.6f",
-                  (static_cast<double>(next_()) / 4294967296.0 * 2 - 1) *
-                      limit);
+    std::snprintf(
+        text, sizeof text, "%.6f",
+        (static_cast<double>(next_()) / 4294967296.0 * 2 - 1) * limit);
     return text;
   }
 
@@ -200,6 +200,5 @@ class LineMaker {
 
   std::function<std::uint32_t()> next_;
 };
-
 
 #endif  // TESTS_ROUND_TRIPS_H_

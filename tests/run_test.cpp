@@ -78,7 +78,8 @@ TEST(SplitCommandLine, FollowsTheSplittingRules) {
     std::vector<std::string> want;
   } kCases[] = {
       {"in.txt out.wpt", {"in.txt", "out.wpt"}},
-      {"\"Mis puntos.txt\" salida.wpt A", {"Mis puntos.txt", "salida.wpt", "A"}},
+      {"\"Mis puntos.txt\" salida.wpt A",
+       {"Mis puntos.txt", "salida.wpt", "A"}},
       {"a\"b c\"d", {"ab cd"}},
       {"\"\" in.txt out.wpt", {"in.txt", "out.wpt"}},
       {"in.txt out.wpt \"\"", {"in.txt", "out.wpt"}},

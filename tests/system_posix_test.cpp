@@ -72,9 +72,10 @@ TEST_F(PosixChannelsTest, TooManyOpenFilesHasItsOwnCode) {
 // The fatal cases that need a symbolic link or a full device: the report,
 // status 1, and the input as it was.
 TEST(PosixEndToEnd, EndsFailedFileOperationsWithTheReport) {
-  const std::string records = CrLf(
-      {"ADD|APT|LEMD|ESPA\xD1" "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
-       "ADD|FRQ|LEMD|TWR|1"});
+  const std::string records =
+      CrLf({"ADD|APT|LEMD|ESPA\xD1"
+            "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+            "ADD|FRQ|LEMD|TWR|1"});
   const struct {
     std::string output;
     std::string text;
@@ -90,7 +91,8 @@ TEST(PosixEndToEnd, EndsFailedFileOperationsWithTheReport) {
     TempDir dir;
     WriteFile(dir.File("in.txt"), records);
     ASSERT_EQ(symlink("in.txt", dir.File("soft.txt").c_str()), 0);
-    ASSERT_EQ(symlink("no-folder/out.txt", dir.File("dangling.txt").c_str()), 0);
+    ASSERT_EQ(symlink("no-folder/out.txt", dir.File("dangling.txt").c_str()),
+              0);
     RunResult run = RunCorvane(dir.path(), {"in.txt", c.output});
     EXPECT_EQ(MaskAddresses(run.output), MaskedReport(c.text));
     EXPECT_EQ(run.exit_status, 1);
@@ -107,7 +109,8 @@ TEST(PosixEndToEnd, SlashQuestionMarkIsAnInputName) {
             std::string::npos);
   EXPECT_EQ(run.exit_status, 2);
   std::filesystem::create_directory(dir.File("x"));
-  WriteFile(dir.File("x/?"), CrLf({"ADD|INT|NASOS|ESPANA|N 39~28.010|W000~29.110"}));
+  WriteFile(dir.File("x/?"),
+            CrLf({"ADD|INT|NASOS|ESPANA|N 39~28.010|W000~29.110"}));
   run = RunCorvane(dir.path(), {"x/?", "out.wpt"});
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.exit_status, 0);

@@ -1,9 +1,8 @@
 // What only Windows has: the command line that the program splits itself,
 // names in any case and with backslashes, Windows' error numbers, the NUL
 // device, the .exe's own name, and a standard handle that is not there.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -14,9 +13,10 @@
 
 namespace {
 
-const std::string kRecords = CrLf(
-    {"ADD|APT|LEMD|ESPA\xD1" "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
-     "ADD|FRQ|LEMD|TWR|118.150"});
+const std::string kRecords =
+    CrLf({"ADD|APT|LEMD|ESPA\xD1"
+          "A|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+          "ADD|FRQ|LEMD|TWR|118.150"});
 
 const std::string kWaypointHeader = CrLf({
     "OziExplorer Waypoint File Version 1.1 generado por corvane 1.1A",
@@ -25,9 +25,9 @@ const std::string kWaypointHeader = CrLf({
     "garmin",
 });
 
-const std::string kMadridWaypoint = CrLf(
-    {"-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ESPA\xD1"
-     "A|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,"});
+const std::string kMadridWaypoint =
+    CrLf({"-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ESPA\xD1"
+          "A|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,"});
 
 // Runs the built program in `dir` on the command line `text` (which
 // begins with the program's name, as the system hands it over).
@@ -176,8 +176,7 @@ TEST(WindowsCommandLine, SlashQuestionMarkAsksForHelp) {
                                              {"/?", "in.txt", "out.wpt"}}) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     // Standard input stays open: a pause would wait until the run is killed.
-    ProcessResult run =
-        RunCorvaneWithPipedInput(dir.path(), arguments, "", 20);
+    ProcessResult run = RunCorvaneWithPipedInput(dir.path(), arguments, "", 20);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output.find("Pulsar"), std::string::npos);
     EXPECT_EQ(run.output.substr(0, 8), "corvane ");

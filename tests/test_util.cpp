@@ -43,7 +43,8 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 
 bool FileExists(const std::string& path) {
   std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+  return std::filesystem::exists(
+      std::filesystem::symlink_status(path, ignored));
 }
 
 std::string CrLf(const std::vector<std::string>& lines) {
@@ -64,8 +65,7 @@ ProcessSetup CorvaneSetup(const std::string& folder,
                           const std::vector<std::string>& arguments) {
   ProcessSetup setup;
   setup.command = {CorvaneBinary()};
-  setup.command.insert(setup.command.end(), arguments.begin(),
-                       arguments.end());
+  setup.command.insert(setup.command.end(), arguments.begin(), arguments.end());
   setup.folder = folder;
   return setup;
 }

@@ -58,9 +58,8 @@ std::string ChildEnvironment(const std::vector<std::string>& extra) {
     std::string name = entry.substr(0, entry.find('=', 1) + 1);
     bool replaced = false;
     for (const std::string& x : extra) {
-      replaced |= CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE,
-                                 x.c_str(), static_cast<int>(name.size()),
-                                 name.c_str(),
+      replaced |= CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, x.c_str(),
+                                 static_cast<int>(name.size()), name.c_str(),
                                  static_cast<int>(name.size())) == CSTR_EQUAL;
     }
     if (!replaced) block += entry + '\0';
@@ -173,11 +172,10 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
   std::string folder = WindowsPath(setup.folder);
   PROCESS_INFORMATION process = {};
   ProcessResult result;
-  if (!CreateProcessA(has_folder ? program.c_str() : nullptr,
-                      command_line.data(), nullptr, nullptr, TRUE, 0,
-                      environment.empty() ? nullptr : environment.data(),
-                      folder.empty() ? nullptr : folder.c_str(), &startup,
-                      &process)) {
+  if (!CreateProcessA(
+          has_folder ? program.c_str() : nullptr, command_line.data(), nullptr,
+          nullptr, TRUE, 0, environment.empty() ? nullptr : environment.data(),
+          folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     return result;
   }
   Handle process_handle(process.hProcess);

@@ -37,8 +37,8 @@ TEST(AppendDescription, ShortensOnlyTheLabel) {
   }
   // A label cut short ends in no blank (0x00..0x20), which a reader of the
   // trailer would trim; a label that is not cut keeps its blanks.
-  for (const std::string& label : {std::string(71, 'L') + " \tX",
-                                   std::string(71, 'L') + "\x1A X"}) {
+  for (const std::string& label :
+       {std::string(71, 'L') + " \tX", std::string(71, 'L') + "\x1A X"}) {
     std::string out;
     AppendDescription(Kind::kApt, label,
                       {"ES", "NORTE", "SUR", "1998", "X1", "X2"}, out);
@@ -146,8 +146,8 @@ TEST(ReadDescription, TakesTheLabelInFrontOfTheKindsMark) {
     EXPECT_EQ(d.measure, c.measure);
     EXPECT_EQ(d.field11, c.field11);
     // A waypoint line cut in one pass reads the same.
-    std::string line = std::string("-1,N,1,2,,0,1,4,0,65535,") +
-                       c.description + ",0,0,0,-777,6,0,17,0,10.0,2,,,";
+    std::string line = std::string("-1,N,1,2,,0,1,4,0,65535,") + c.description +
+                       ",0,0,0,-777,6,0,17,0,10.0,2,,,";
     WaypointLineCut cut = CutWaypointLine(line);
     if (cut.kind_marks & (1u << static_cast<int>(c.kind))) {
       DescriptionValues from_cut = ReadDescription(c.kind, cut);
@@ -167,12 +167,12 @@ TEST(PlainAltitude, TakesOnlyAPlainNumber) {
     const char* text;
     const char* want;  // nullptr: no altitude
   } kCases[] = {
-      {"1998", "1998"},     {" 1998 ", "1998"},  {"-12.5", "-12.5"},
-      {"+30", "+30"},       {"0", "0"},          {"\t328\x1A", "328"},
-      {"-777", nullptr},    {"-777.0", nullptr}, {"-0777", nullptr},
+      {"1998", "1998"},     {" 1998 ", "1998"},   {"-12.5", "-12.5"},
+      {"+30", "+30"},       {"0", "0"},           {"\t328\x1A", "328"},
+      {"-777", nullptr},    {"-777.0", nullptr},  {"-0777", nullptr},
       {"777", "777"},       {"-777.5", "-777.5"}, {"*ALT*", nullptr},
-      {"1998 ft", nullptr}, {"1,998", nullptr},  {"1998.", nullptr},
-      {".5", nullptr},      {"", nullptr},       {"-", nullptr},
+      {"1998 ft", nullptr}, {"1,998", nullptr},   {"1998.", nullptr},
+      {".5", nullptr},      {"", nullptr},        {"-", nullptr},
       {"1e3", nullptr},     {"1 998", nullptr},
   };
   for (const auto& c : kCases) {
@@ -192,13 +192,25 @@ TEST(LeadingMagnitude, ReadsTheLeadingInteger) {
     const char* text;
     std::uint64_t want;
   } kCases[] = {
-      {"40.5", 40},       {"-3.7", 3},        {"+12", 12},
-      {"  95", 95},       {"\t45", 0},        {"N", 0},
-      {"abc", 0},         {"", 0},            {"-", 0},
-      {"$FFFFFFA7", 89},  {"0x10", 16},       {"X10", 16},
-      {"x", 0},           {"-0x10", 0},       {"$FFFFFFFF", 1},
-      {"$80000000", 2147483648u},             {"0x000000010", 16},
-      {"$123456789", 0x12345678},             {"$7FFFFFFF", 0x7FFFFFFF},
+      {"40.5", 40},
+      {"-3.7", 3},
+      {"+12", 12},
+      {"  95", 95},
+      {"\t45", 0},
+      {"N", 0},
+      {"abc", 0},
+      {"", 0},
+      {"-", 0},
+      {"$FFFFFFA7", 89},
+      {"0x10", 16},
+      {"X10", 16},
+      {"x", 0},
+      {"-0x10", 0},
+      {"$FFFFFFFF", 1},
+      {"$80000000", 2147483648u},
+      {"0x000000010", 16},
+      {"$123456789", 0x12345678},
+      {"$7FFFFFFF", 0x7FFFFFFF},
       {"2147483648", 2147483648u},
   };
   for (const auto& c : kCases) {
@@ -263,13 +275,14 @@ TEST(AppendWaypointLine, BuildsTheSameLineEveryWay) {
   empty.kind = Kind::kNdb;
   empty.value_count = 5;
 
-  EXPECT_EQ([&] {
-    std::string out;
-    AppendWaypointLine(apt, out);
-    return out;
-  }(),
-            "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ES|MADRID|"
-            "BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,");
+  EXPECT_EQ(
+      [&] {
+        std::string out;
+        AppendWaypointLine(apt, out);
+        return out;
+      }(),
+      "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ES|MADRID|"
+      "BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,");
   for (const WaypointParts& parts : {apt, intersection, kindless, empty}) {
     std::string by_texts = "x";
     AppendWaypointLine(parts, by_texts, TextCommas::kMaybe);

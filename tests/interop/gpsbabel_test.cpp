@@ -355,9 +355,9 @@ TEST(WaypointHeader, GpsbabelReadsEveryWaypointOfTheExample) {
     SCOPED_TRACE(h.line1);
     WriteFile(dir.File("header.wpt"), h.line1 + rest);
     std::filesystem::remove(dir.File("header.gpx"));
-    ProcessResult run = RunTool({"gpsbabel", "-i", "ozi", "-f", "header.wpt", "-o",
-                              "gpx", "-F", "header.gpx"},
-                             dir.path());
+    ProcessResult run = RunTool({"gpsbabel", "-i", "ozi", "-f", "header.wpt",
+                                 "-o", "gpx", "-F", "header.gpx"},
+                                dir.path());
     if (h.want_waypoints > 0) {
       EXPECT_EQ(run.exit_status, 0) << run.errors;
     }

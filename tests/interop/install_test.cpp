@@ -66,8 +66,8 @@ std::vector<std::string> ConvertExample(const std::string& binary) {
 TEST(Install, PutsProgramAndManPageInPlace) {
   TempDir prefix;
   ProcessResult run = RunTool({CORVANE_CMAKE_COMMAND, "--install",
-                            CORVANE_BUILD_DIR, "--prefix", prefix.path()},
-                           prefix.path());
+                               CORVANE_BUILD_DIR, "--prefix", prefix.path()},
+                              prefix.path());
   ASSERT_EQ(run.exit_status, 0) << run.errors;
   const std::string installed = prefix.File("bin/corvane");
   ASSERT_TRUE(FileExists(installed));
@@ -103,7 +103,8 @@ TEST(Package, InstalledProgramConvertsLikeTheBuiltOne) {
   ProcessResult unpack =
       RunTool({"dpkg-deb", "-x", deb, root.path()}, root.path());
   ASSERT_EQ(unpack.exit_status, 0) << unpack.errors;
-  ProcessResult package = RunTool({"dpkg-deb", "-f", deb, "Package"}, root.path());
+  ProcessResult package =
+      RunTool({"dpkg-deb", "-f", deb, "Package"}, root.path());
   EXPECT_EQ(package.output, "corvane\n");
 
   const std::string installed = root.File("usr/bin/corvane");

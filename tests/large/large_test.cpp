@@ -126,9 +126,9 @@ Shape ShapeOf(const std::string& one, const std::string& two) {
 // to learn the output's shape, then in full; checks the output files named
 // in `outputs` (in the run's folder) and returns the full run.
 ProcessResult ConvertRepeated(std::string_view head, std::string_view unit,
-                            std::size_t count,
-                            const std::vector<std::string>& arguments,
-                            const std::vector<std::string>& outputs) {
+                              std::size_t count,
+                              const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& outputs) {
   std::vector<Shape> shapes;
   {
     TempDir one;
@@ -210,8 +210,8 @@ TEST(LargeFile, RecordFileOfOneGigabyte) {
 
 TEST(LargeFile, WaypointFileOfOneGigabyte) {
   ProcessResult run = ConvertRepeated(kWaypointHead, kWaypointBlock,
-                                    CopiesFor(kGiB, kWaypointBlock),
-                                    {"in.txt", "out.txt", "V"}, {"out.txt"});
+                                      CopiesFor(kGiB, kWaypointBlock),
+                                      {"in.txt", "out.txt", "V"}, {"out.txt"});
   EXPECT_LT(run.peak_kib, kSmallPeakKib);
   ShowPeak(run);
 }
@@ -301,7 +301,7 @@ TEST(LargeFile, LinesOfNulBytesAreKept) {
   unit +=
       "ADD|APT|L\0MD|ESPANA|MAD\0RID|BARAJAS|N 40~28.300|W003~33.650|1998\r\n"s;
   ProcessResult run = ConvertRepeated("", unit, CopiesFor(100 * kMiB, unit),
-                                    {"in.txt", "out.txt"}, {"out.txt"});
+                                      {"in.txt", "out.txt"}, {"out.txt"});
   EXPECT_LT(run.peak_kib, kSmallPeakKib);
   ShowPeak(run);
 
