@@ -233,13 +233,24 @@ bool InputExists(std::string_view name) {
   return IsUsableName(name) && CanOpenForReading(name);
 }
 
+namespace {
+
+// The one failure that is not thrown where it happens: an input that cannot
+// be opened is named on standard output, the run waits for Enter, and the
+// input channel stays closed, so that its first read fails (code 104).
+void ShowMissingInputAndLeaveItClosed(std::string_view name) {
+  WriteLine(Channel::kStdout, kMissingInputMessage);
+  WriteLine(Channel::kStdout, name);
+  WriteLine(Channel::kStdout, "");
+  WaitForEnter();
+}
+
+}  // namespace
+
 void OpenInput(std::string_view name) {
   InputChannel& in = channels.input;
   if (!InputExists(name)) {
-    WriteLine(Channel::kStdout, kMissingInputMessage);
-    WriteLine(Channel::kStdout, name);
-    WriteLine(Channel::kStdout, "");
-    WaitForEnter();
+    ShowMissingInputAndLeaveItClosed(name);
     return;
   }
   in.file = OpenForReading(name);

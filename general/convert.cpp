@@ -189,7 +189,8 @@ std::string BuildIntDescription(std::string_view line) {
 
 void ConvertRecords(std::string_view input, std::string_view output) {
   OpenInput(input);
-  WriteWaypointHeader(output);
+  CreateOutput(output);
+  WriteWaypointHeader();
   std::string waypoint;
   for (;;) {
     LineRead read = ReadNextLine();

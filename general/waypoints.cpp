@@ -132,8 +132,7 @@ std::optional<std::string_view> PlainAltitude(std::string_view text) {
   return text;
 }
 
-void WriteWaypointHeader(std::string_view output_name) {
-  CreateOutput(output_name);
+void WriteWaypointHeader() {
   for (std::string_view line : kWaypointHeader) {
     WriteLine(Channel::kOutput, line);
   }

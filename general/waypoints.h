@@ -41,9 +41,8 @@ inline constexpr char kCommaStandIn = '\xD1';
 // does; only the label is shortened.
 inline constexpr std::size_t kMaxDescription = 100;
 
-// Creates the output channel on `output_name` and writes the four header
-// lines.
-void WriteWaypointHeader(std::string_view output_name);
+// Writes the four header lines to the output channel.
+void WriteWaypointHeader();
 
 // Fields 5 to 10 of a waypoint line of `kind`, with the commas around them:
 // ",,0,1,4,0,65535," for APT.
