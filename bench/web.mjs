@@ -131,8 +131,8 @@ for (const r of rows) {
 }
 console.log(`\nMedians of ${rounds} rounds, page and console alternated. page ms runs from ` +
             'choosing the file to the downloads being offered; program ms is the\n' +
-            'program\'s run in the worker, of which reading ms went to reading the input and writing ms to\n' +
-            'taking the output; instance ms is ' +
+            'program\'s run in the worker, of which writing ms went to taking the output; reading ms is the\n' +
+            'input read into the worker before the run, instance ms ' +
             'the module\'s start, handover ms the output\'s last piece and the\n' +
             'message to the page. The longest pause is the longest time the page\'s ' +
             'own thread went without running during a conversion.');

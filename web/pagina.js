@@ -40,6 +40,7 @@
   let ocupado = false;    // the worker is converting
   let inicio = 0;         // when the conversion under way started
   let nombre = '';        // the name of its input
+  let piezas = new Map();  // its files so far, by name: arrays of Blobs
 
   // The worker's script: the module's, then the worker's own, from the
   // page's text (a Blob URL, which works from disk as from a server).
@@ -93,6 +94,7 @@
   }
 
   function Terminar() {
+    piezas = new Map();
     marcha.hidden = true;
     avance.hidden = true;
     avance.value = 0;
@@ -126,7 +128,17 @@
       uso.textContent = Texto(data.texto);
     } else if (data.tipo === 'avance') {
       avance.value = data.leidos / data.total;
+    } else if (data.tipo === 'pieza') {
+      // A Blob takes a copy of the bytes, and may keep them on disk.
+      if (!piezas.has(data.nombre)) piezas.set(data.nombre, []);
+      piezas.get(data.nombre).push(new Blob([data.pieza]));
+    } else if (data.tipo === 'vaciar') {
+      piezas.set(data.nombre, []);
     } else if (data.tipo === 'fin') {
+      const Fichero = (nombre) => !data.hechos.includes(nombre) ? null :
+          new Blob(piezas.get(nombre) || [], {type: 'application/octet-stream'});
+      data.salida = Fichero(kSalida);
+      data.resto = Fichero(kResto);
       Terminar();
       Mostrar(data, performance.now() - inicio);
     } else if (data.tipo === 'fallo') {

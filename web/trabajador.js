@@ -3,7 +3,7 @@
 // the page's thread, so that the page answers while it works. The program
 // reads the file through a file of its memory file system that takes it
 // from the File a piece at a time, and what it writes goes out a piece at a
-// time into Blobs: the module's memory holds neither, whatever the size.
+// time to the page: the module's memory holds neither, whatever the size.
 //
 // Messages from the page:
 //   {tipo: 'ayuda'}                      the usage screen's text
@@ -14,8 +14,10 @@
 // Messages to the page (those about a conversion carry its `turno`):
 //   {tipo: 'ayuda', texto}               the usage screen's bytes
 //   {tipo: 'avance', leidos, total}      the share of the input read
-//   {tipo: 'fin', codigo, consola, salida, resto, registros, etapas,
-//    memoria}                            the run's end (see Ejecutar)
+//   {tipo: 'pieza', nombre, pieza}       the next bytes of the file `nombre`
+//   {tipo: 'vaciar', nombre}             the file `nombre` is emptied
+//   {tipo: 'fin', codigo, consola, hechos, registros, etapas, memoria}
+//                                        the run's end (see Ejecutar)
 //   {tipo: 'fallo', mensaje, memoria}    the run could not go on
 'use strict';
 
@@ -71,11 +73,14 @@
     };
   }
 
-  // What the program writes to a file: Blobs of kPieza bytes each, the
-  // last made at the end. Files are written from start to end.
+  // What the program writes to a file, sent to the page in pieces of
+  // kPieza bytes as they fill (the last at the end), each handed over
+  // without a copy: the page makes them into Blobs on its own thread while
+  // the program goes on. Files are written from start to end.
   class Recogida {
-    constructor() {
-      this.blobs = [];
+    constructor(nombre, turno) {
+      this.nombre = nombre;
+      this.turno = turno;
       this.pieza = new Uint8Array(kPieza);
       this.usados = 0;
       this.total = 0;
@@ -92,37 +97,39 @@
         this.pieza.set(bytes.subarray(0, n), this.usados);
         this.usados += n;
         bytes = bytes.subarray(n);
-        // A Blob takes a copy of its bytes: the piece is used again.
-        if (this.usados === kPieza) this.Guardar();
+        if (this.usados === kPieza) this.Enviar();
       }
     }
 
+    // The file is emptied: so are its pieces in the page.
     Vaciar() {
-      this.blobs = [];
       this.usados = this.total = 0;
+      postMessage({tipo: 'vaciar', turno: this.turno, nombre: this.nombre});
     }
 
-    Guardar() {
-      this.blobs.push(new Blob([this.pieza.subarray(0, this.usados)]));
+    Enviar() {
+      const pieza = this.usados === kPieza ? this.pieza : this.pieza.slice(0, this.usados);
+      postMessage({tipo: 'pieza', turno: this.turno, nombre: this.nombre, pieza},
+                  [pieza.buffer]);
+      this.pieza = new Uint8Array(kPieza);
       this.usados = 0;
     }
 
-    Blob() {
-      if (this.usados) this.Guardar();
+    Terminar() {
+      if (this.usados) this.Enviar();
       this.pieza = null;
-      return new Blob(this.blobs, {type: 'application/octet-stream'});
     }
   }
 
   // Every file that the program makes in kCarpeta is gathered by a
-  // Recogida; `recogidas` gets them by name.
-  function Recoger(FS, recogidas) {
+  // Recogida of the conversion `turno`; `recogidas` gets them by name.
+  function Recoger(FS, recogidas, turno) {
     const MEMFS = FS.lookupPath('/').node.mount.type;
     const Crear = MEMFS.createNode;
     MEMFS.createNode = (padre, nombre, modo, dispositivo) => {
       const nodo = Crear.call(MEMFS, padre, nombre, modo, dispositivo);
       if (padre && FS.isFile(modo) && FS.getPath(padre) === kCarpeta) {
-        const recogida = new Recogida();
+        const recogida = new Recogida(nombre, turno);
         recogidas.set(nombre, recogida);
         nodo.stream_ops = {
           ...nodo.stream_ops,
@@ -177,8 +184,8 @@
   // output `salida` (in kCarpeta, unless it names a folder of its own).
   // Standard input is at its end, so the usage screen's pause does not
   // wait. Tells the page the exit status, what went to the console, the
-  // output and the side file (Blobs, or null when not made), whether the
-  // output is a record file, the time of each stage in milliseconds and
+  // names of the files made (their bytes went before, in pieces), whether
+  // the output is a record file, the time of each stage in milliseconds and
   // the module's memory in bytes.
   async function Ejecutar({turno, fichero, letra, salida}) {
     const etapas = {};
@@ -197,7 +204,7 @@
     Etapa('instancia');
     const FS = modulo.FS;
     const recogidas = new Map();
-    Recoger(FS, recogidas);
+    Recoger(FS, recogidas, turno);
     FS.mkdir('/datos');
     FS.mkdir(kCarpeta);
     const total = 2 * fichero.size;
@@ -218,16 +225,14 @@
     Etapa('programa');
     // Of which taking the output.
     etapas.escritura = [...recogidas.values()].reduce((ms, r) => ms + r.ms, 0);
-    const Hecho = (nombre) => recogidas.has(nombre) ? recogidas.get(nombre) : null;
-    const hecha = Hecho(salida);
-    const resto = Hecho(kResto);
+    for (const recogida of recogidas.values()) recogida.Terminar();
+    const hecha = recogidas.get(salida);
     const mensaje = {
       tipo: 'fin',
       turno,
       codigo,
       consola: Uint8Array.from(consola),
-      salida: hecha ? hecha.Blob() : null,
-      resto: resto ? resto.Blob() : null,
+      hechos: [...recogidas.keys()],
       // The record file that the program writes starts with "// ", the
       // waypoint file with its header.
       registros: !!hecha && hecha.primeros[0] === 0x2f && hecha.primeros[1] === 0x2f,
