@@ -125,7 +125,8 @@
   function Recibir({data}) {
     if (data.turno !== undefined && data.turno !== turno) return;
     if (data.tipo === 'ayuda') {
-      uso.textContent = Texto(data.texto);
+      // Without the blank lines that end the console's screen.
+      uso.textContent = Texto(data.texto).trimEnd();
     } else if (data.tipo === 'avance') {
       avance.value = data.leidos / data.total;
     } else if (data.tipo === 'pieza') {

@@ -186,7 +186,7 @@ Case('the help shows the usage screen as the console program writes it for --hel
   assert.equal(help.status, 0);
   await page.waitForFunction(() => document.getElementById('uso').textContent !== '');
   const got = await page.evaluate(() => document.getElementById('uso').textContent);
-  assert.equal(got, AsText(help.stdout));
+  assert.equal(got, AsText(help.stdout).trimEnd());
   assert.match(got, /según el tercer\npará/);  // 0xFA and 0xE1 as text
 });
 
