@@ -1,9 +1,10 @@
 // The page's worker: runs the console program (CorvaneModule, whose script
 // comes just before this one in the worker) on the chosen file, away from
-// the page's thread, so that the page answers while it works. The program
-// reads the file through a file of its memory file system that takes it
-// from the File a piece at a time, and what it writes goes out a piece at a
-// time to the page: the module's memory holds neither, whatever the size.
+// the page's thread, so that the page answers while it works. The worker
+// reads the chosen file whole, once; the program reads it through a file of
+// its memory file system whose reads are copies from there, and what it
+// writes goes out a piece at a time to the page: the module's memory holds
+// neither, whatever the size.
 //
 // Messages from the page:
 //   {tipo: 'ayuda'}                      the usage screen's text
@@ -27,9 +28,9 @@
   const kCarpeta = '/trabajo';
   const kResto = 'Resto.TXT';
 
-  // The input is read from the File, and the output gathered, in pieces
-  // of this size: large enough that a piece costs nothing next to its
-  // bytes, small enough to be a few megabytes of memory.
+  // What the program writes goes to the page in pieces of this size: large
+  // enough that a piece's message costs nothing next to its bytes, small
+  // enough to be a few megabytes of memory.
   const kPieza = 4 * 1048576;
 
   // The program reads its input twice: once to choose the direction, once
@@ -195,8 +196,9 @@
       etapas[nombre] = ahora - reloj;
       reloj = ahora;
     };
-    // The file read whole at once: many times faster than a piece at a
-    // time with FileReaderSync, each piece of which crosses to the browser.
+    // The file read whole at once, and once: the program reads it twice,
+    // and a piece at a time with FileReaderSync, each piece of which
+    // crosses from the browser's process, took as long for each read.
     const bytes = new Int8Array(await fichero.arrayBuffer());
     Etapa('lectura');
     const consola = [];
