@@ -65,8 +65,10 @@ await page.evaluate(() => {
 
 // One conversion of `input` in the page; the page's figures.
 async function Page(input) {
+  // Emptied first: choosing the same file again is no change.
   await page.evaluate(() => {
     window.corvaneGap = 0;
+    document.getElementById('entrada').value = '';
   });
   await page.setInputFiles('#entrada', input);
   await page.waitForFunction(() => !document.getElementById('estado').textContent.startsWith('Convirtiendo'),
@@ -113,6 +115,7 @@ for (const file of files) {
     handover: Median(shown.map((s) => s.stages.entrega)),
     memory: Math.max(...shown.map((s) => s.memory)) / 1048576,
     gap: Math.max(...shown.map((s) => s.gap)),
+    each: shown.map((s, i) => `${s.ms.toFixed(0)}/${native[i].toFixed(0)}`).join(', '),
   });
 }
 
@@ -129,6 +132,7 @@ for (const r of rows) {
               `${Fixed(r.writing, 0)} | ${Fixed(r.instance, 1)} | ` +
               `${Fixed(r.handover, 1)} | ${Fixed(r.memory, 1)} | ${Fixed(r.gap, 0)} |`);
 }
+for (const r of rows) console.log(`\n${r.name}, each round's page ms / console ms: ${r.each}`);
 console.log(`\nMedians of ${rounds} rounds, page and console alternated. page ms runs from ` +
             'choosing the file to the downloads being offered; program ms is the\n' +
             'program\'s run in the worker, of which writing ms went to taking the output; reading ms is the\n' +
