@@ -5,7 +5,11 @@ JOBS ?= 2
 # Extra CMake settings, such as -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 CMAKE_FLAGS ?=
 
+<<<<<<< HEAD
 .PHONY: all deps check build example test test-sanitize test-large fuzz fuzz-ci bench package install clean windows test-windows package-windows web test-web
+=======
+.PHONY: all deps build example test test-sanitize test-large fuzz fuzz-ci bench package install clean windows test-windows package-windows web test-web bench-web
+>>>>>>> web
 
 all: build
 
@@ -112,6 +116,12 @@ test-web: web build
 	NODE_PATH=/usr/share/nodejs cmake --build $(WASM_BUILD) -j$(JOBS)
 	cd $(WASM_BUILD) && ctest --output-on-failure -j$(JOBS)
 	bash tests/web/run.sh $(WEB) $(BUILD) $(WASM_BUILD)
+
+# The page against the console program on the 1,000,000-point files of
+# `make bench`, in headless Chromium (bench/web.sh): times, ratios, memory.
+bench-web: web
+	@bash scripts/install-deps.sh bench
+	bash bench/web.sh $(WEB)
 
 # Installs the program and its manual page from $(BUILD) under PREFIX; run
 # `make build` first (as yourself), then this (as root for /usr/local).

@@ -1,20 +1,22 @@
 # Puts the page together: web/index.html with the style, the WebAssembly
-# module's script (its binary inside) and the page's script in place of
-# its three markers, into one file that works from disk as from a server.
+# module's script (its binary inside), the worker's script and the page's
+# script in place of its four markers, into one file that works from disk
+# as from a server.
 #
 #   cmake -DSOURCE=web -DMODULE=corvane_web.js -DOUTPUT=index.html -P page.cmake
 file(READ ${SOURCE}/index.html page)
 file(READ ${SOURCE}/estilo.css style)
 file(READ ${MODULE} module)
 file(READ ${SOURCE}/pagina.js script)
-foreach(part module script)
+file(READ ${SOURCE}/trabajador.js worker)
+foreach(part module worker script)
   string(TOLOWER "${${part}}" lower)
   string(FIND "${lower}" "</script" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "${part} holds </script: it cannot go inside the page")
   endif()
 endforeach()
-foreach(marker ESTILO MODULO PAGINA)
+foreach(marker ESTILO MODULO TRABAJADOR PAGINA)
   string(FIND "${page}" "@${marker}@" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "index.html lacks @${marker}@")
@@ -23,5 +25,6 @@ endforeach()
 # The module goes in last: no marker is looked for in its text.
 string(REPLACE "@ESTILO@" "${style}" page "${page}")
 string(REPLACE "@PAGINA@" "${script}" page "${page}")
+string(REPLACE "@TRABAJADOR@" "${worker}" page "${page}")
 string(REPLACE "@MODULO@" "${module}" page "${page}")
 file(WRITE ${OUTPUT} "${page}")

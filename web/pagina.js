@@ -1,27 +1,26 @@
 // The page's side of a conversion: it hands the chosen file to the console
-// program (CorvaneModule, the WebAssembly build of app/main.cpp) and offers
-// what the program wrote. Every rule of the conversion is the program's;
-// this script only moves bytes in and out and says what happened.
+// program (CorvaneModule, the WebAssembly build of app/main.cpp), which
+// runs in a worker of its own (trabajador.js), shows how far it has got,
+// and offers what the program wrote. Every rule of the conversion is the
+// program's; this script only moves files in and out and says what
+// happened, in the page's own words.
 'use strict';
 
 (() => {
-  // Files above this size are refused before they are read. The page holds
-  // the whole input, and the output up to about 3.5 times its size while
-  // it grows (the old room and the new one) and is copied for the download:
-  // for a record file, whose waypoint file is some 1.4 times larger, about
-  // 5 times the input at the peak, under 1.5 GiB for 256 MiB, which a
-  // desktop browser gives a tab. Larger files are for the console program,
-  // which streams them.
+  // Files above this size are refused before they are read. The program
+  // reads the file a piece at a time and hands its output over a piece at
+  // a time, so the page holds the output whole (for a record file some 1.4
+  // times the input) and a few megabytes besides; the output is kept as a
+  // Blob, which the browser may keep on disk. Larger files are for the
+  // console program, which streams them.
   const kLimite = 256 * 1024 * 1024;
 
-  // Where the run finds its files, in the module's memory file system.
-  const kEntrada = '/datos/entrada';
-  const kCarpeta = '/trabajo';
+  // Files from this size on show a progress bar.
+  const kConAvance = 4 * 1048576;
+
+  // The name the program is given for its output.
   const kSalida = 'salida';
   const kResto = 'Resto.TXT';
-  // The program writes the output under this name and renames it to
-  // kSalida once it is whole.
-  const kSalidaTemporal = '.' + kSalida + '.corvane-tmp';
 
   const entrada = document.getElementById('entrada');
   const tipo = document.getElementById('tipo');
@@ -29,10 +28,26 @@
   const salida = document.getElementById('salida');
   const resto = document.getElementById('resto');
   const consola = document.getElementById('consola');
+  const marcha = document.getElementById('marcha');
+  const avance = document.getElementById('avance');
+  const cancelar = document.getElementById('cancelar');
+  const uso = document.getElementById('uso');
 
   let fichero = null;  // the file chosen last
   let turno = 0;       // counts conversions: only the last one shows
   let enlaces = [];    // the object URLs of the offered downloads
+  let trabajador = null;  // the worker, made when first needed
+  let ocupado = false;    // the worker is converting
+  let inicio = 0;         // when the conversion under way started
+  let nombre = '';        // the name of its input
+  let piezas = new Map();  // its files so far, by name: arrays of Blobs
+
+  // The worker's script: the module's, then the worker's own, from the
+  // page's text (a Blob URL, which works from disk as from a server).
+  const kCodigo = URL.createObjectURL(new Blob(
+      [document.getElementById('modulo').textContent, '\n;\n',
+       document.getElementById('trabajador').textContent],
+      {type: 'text/javascript'}));
 
   const kDecodificador = new TextDecoder('windows-1252');
 
@@ -65,11 +80,12 @@
     }
     consola.textContent = '';
     delete estado.dataset.ms;
+    delete estado.dataset.etapas;
+    delete estado.dataset.memoria;
   }
 
-  function Ofrecer(enlace, bytes, nombre) {
-    const url = URL.createObjectURL(
-        new Blob([bytes], {type: 'application/octet-stream'}));
+  function Ofrecer(enlace, blob, nombre) {
+    const url = URL.createObjectURL(blob);
     enlaces.push(url);
     enlace.href = url;
     enlace.download = nombre;
@@ -77,96 +93,132 @@
     enlace.hidden = false;
   }
 
-  // The bytes of the file at `ruta`, or null when the run did not make it.
-  function Contenido(FS, ruta) {
-    const nodo = FS.analyzePath(ruta).object;
-    if (!nodo) return null;
-    const datos = nodo.contents;
-    if (datos instanceof Uint8Array) return datos.subarray(0, nodo.usedBytes);
-    return FS.readFile(ruta);
+  function Terminar() {
+    piezas = new Map();
+    marcha.hidden = true;
+    avance.hidden = true;
+    avance.value = 0;
+    ocupado = false;
   }
 
-  // Runs the program on `bytes` with the kind letter `letra` ("" for none)
-  // in a module of its own, so that every run starts as a new process
-  // does. Standard input is at its end, so the usage screen's pause does
-  // not wait. Gives the exit status, what went to the console, and the
-  // output and side file as the run left them (null when not made).
-  async function Ejecutar(bytes, letra) {
-    const texto = [];
-    const modulo = await CorvaneModule({
-      noInitialRun: true,
-      thisProgram: 'corvane',
-      preRun: [(m) => m.FS.init(() => null, (b) => texto.push(b & 255),
-                                (b) => texto.push(b & 255))],
-    });
-    const FS = modulo.FS;
-    // The memory file system grows a file by an eighth at a time above
-    // 1 MiB, into a new array each time, copying it whole: for an output of
-    // 100 MiB that was most of the run. Here a file that outgrows 1 MiB
-    // grows by half, and the output (under its temporary name while it is
-    // written) gets room for the input's size at once (it is about as large
-    // as its input).
-    const MEMFS = FS.lookupPath('/').node.mount.type;
-    const Ampliar = MEMFS.expandFileStorage;
-    MEMFS.expandFileStorage = (nodo, capacidad) => {
-      const actual = nodo.contents ? nodo.contents.length : 0;
-      if (capacidad > actual && capacidad > 1048576) {
-        capacidad = Math.max(capacidad, Math.floor(1.5 * actual),
-                             nodo.name === kSalida ||
-                                     nodo.name === kSalidaTemporal ?
-                                 bytes.length : 0);
-      }
-      Ampliar.call(MEMFS, nodo, capacidad);
-    };
-    FS.mkdir('/datos');
-    FS.mkdir(kCarpeta);
-    FS.writeFile(kEntrada, bytes, {canOwn: true});
-    FS.chdir(kCarpeta);
-    const argumentos = [kEntrada, kSalida];
-    if (letra) argumentos.push(letra);
-    const codigo = modulo.callMain(argumentos);
-    return {
-      codigo,
-      consola: Uint8Array.from(texto),
-      salida: Contenido(FS, kCarpeta + '/' + kSalida),
-      resto: Contenido(FS, kCarpeta + '/' + kResto),
-    };
+  // The worker, made afresh after a cancelled run.
+  function Trabajador() {
+    if (!trabajador) {
+      trabajador = new Worker(kCodigo);
+      trabajador.onmessage = Recibir;
+      trabajador.onerror = (e) => {
+        e.preventDefault();
+        Fallo('No se ha podido poner en marcha el conversor (' + e.message + ').');
+      };
+    }
+    return trabajador;
   }
 
-  function Mostrar(nombre, r, ms) {
-    consola.textContent = kDecodificador.decode(r.consola).replace(/\r\n?/g, '\n');
+  function Fallo(texto) {
+    Terminar();
+    Limpiar();
+    estado.textContent = texto;
+  }
+
+  // What the worker says, about the conversion started last (the worker
+  // takes one at a time, and a newer one replaces the worker).
+  function Recibir({data}) {
+    if (data.turno !== undefined && data.turno !== turno) return;
+    if (data.tipo === 'ayuda') {
+      // Without the blank lines that end the console's screen.
+      uso.textContent = Texto(data.texto).trimEnd();
+    } else if (data.tipo === 'avance') {
+      avance.value = data.leidos / data.total;
+    } else if (data.tipo === 'pieza') {
+      // A Blob takes a copy of the bytes, and may keep them on disk.
+      if (!piezas.has(data.nombre)) piezas.set(data.nombre, []);
+      piezas.get(data.nombre).push(new Blob([data.pieza]));
+    } else if (data.tipo === 'vaciar') {
+      piezas.set(data.nombre, []);
+    } else if (data.tipo === 'fin') {
+      const Fichero = (nombre) => !data.hechos.includes(nombre) ? null :
+          new Blob(piezas.get(nombre) || [], {type: 'application/octet-stream'});
+      data.salida = Fichero(kSalida);
+      data.resto = Fichero(kResto);
+      Terminar();
+      Mostrar(data, performance.now() - inicio);
+    } else if (data.tipo === 'fallo') {
+      console.error(data.mensaje);
+      Fallo(data.memoria ?
+          'No hay memoria suficiente en el navegador para este fichero. ' +
+              'Conviértalo con el programa de consola.' :
+          'No se ha podido convertir el fichero en el navegador (' +
+              data.mensaje + ').');
+    }
+  }
+
+  // The console's bytes as text.
+  function Texto(bytes) {
+    return kDecodificador.decode(bytes).replace(/\r\n?/g, '\n');
+  }
+
+  function Mostrar(r, ms) {
     estado.dataset.ms = ms.toFixed(1);
+    estado.dataset.etapas = JSON.stringify(r.etapas);
+    estado.dataset.memoria = String(r.memoria);
     if (r.codigo !== 0 && r.codigo !== 2) {
       // The fatal report: whatever was written is not a whole file.
+      consola.textContent = Texto(r.consola);
       estado.textContent = 'La conversión ha fallado (vea el informe de ' +
           'abajo). No se ofrece ningún fichero.';
       return;
     }
-    if (!r.salida) {
-      estado.textContent = r.codigo === 2 ?
-          'No se ha convertido nada: el fichero mezcla los dos formatos.' :
-          'No se ha convertido nada: el fichero no tiene puntos de ' +
-              'ninguno de los dos formatos.';
+    if (r.codigo === 2) {
+      // The console program shows its usage screen, and waits for Enter:
+      // here the page says what is wrong instead (the usage screen is in
+      // the help below).
+      estado.textContent = 'No se ha convertido nada: el fichero mezcla ' +
+          'puntos de los dos formatos, Vantrel y wpt de OziExplorer. ' +
+          'Ponga los de cada formato en un fichero aparte.';
       return;
     }
-    // The record file that the program writes starts with "// ", the
-    // waypoint file with its header.
-    const aRegistros = r.salida[0] === 0x2f && r.salida[1] === 0x2f;
-    const nombreSalida = Renombrar(nombre, aRegistros ? '.txt' : '.wpt');
+    consola.textContent = Texto(r.consola);
+    if (!r.salida) {
+      estado.textContent = 'No se ha convertido nada: el fichero no tiene ' +
+          'puntos de ninguno de los dos formatos, Vantrel y wpt de ' +
+          'OziExplorer.';
+      return;
+    }
+    const nombreSalida = Renombrar(nombre, r.registros ? '.txt' : '.wpt');
     Ofrecer(salida, r.salida, nombreSalida);
-    let texto = (aRegistros ? 'De wpt de OziExplorer a Vantrel: ' :
-                              'De Vantrel a wpt de OziExplorer: ') +
-        nombreSalida + ', ' + Tamano(r.salida.length);
+    let texto = (r.registros ? 'De wpt de OziExplorer a Vantrel: ' :
+                               'De Vantrel a wpt de OziExplorer: ') +
+        nombreSalida + ', ' + Tamano(r.salida.size);
     if (r.resto) {
       Ofrecer(resto, r.resto, kResto);
-      texto += '; ' + kResto + ', ' + Tamano(r.resto.length);
+      texto += '; ' + kResto + ', ' + Tamano(r.resto.size);
     }
     estado.textContent = texto + '. Hecho en ' + Segundos(ms) + '.';
   }
 
-  async function Convertir() {
-    const mio = ++turno;
+  // Stops the conversion under way: the worker goes, with all it held,
+  // and the next file gets a new one.
+  function Cancelar() {
+    if (!ocupado) return;
+    ++turno;
+    trabajador.terminate();
+    trabajador = null;
+    Terminar();
+    Limpiar();
+    entrada.value = '';  // the same file can be chosen again
+    fichero = null;
+    estado.textContent = 'Conversión cancelada. Elija otro fichero cuando quiera.';
+  }
+
+  function Convertir() {
+    ++turno;
     const elegido = fichero;
+    if (ocupado) {
+      // The worker is busy with the file before: it is left for a new one.
+      trabajador.terminate();
+      trabajador = null;
+      Terminar();
+    }
     Limpiar();
     if (elegido.size > kLimite) {
       estado.textContent = 'El fichero es demasiado grande para el ' +
@@ -176,22 +228,13 @@
       return;
     }
     estado.textContent = 'Convirtiendo ' + elegido.name + '…';
-    const inicio = performance.now();
-    try {
-      const bytes = new Uint8Array(await elegido.arrayBuffer());
-      const r = await Ejecutar(bytes, tipo.value);
-      if (mio !== turno) return;
-      Mostrar(elegido.name, r, performance.now() - inicio);
-    } catch (error) {
-      if (mio !== turno) return;
-      Limpiar();
-      console.error(error);
-      estado.textContent = error instanceof RangeError ?
-          'No hay memoria suficiente en el navegador para este fichero. ' +
-              'Conviértalo con el programa de consola.' :
-          'No se ha podido convertir el fichero en el navegador (' +
-              error + ').';
-    }
+    nombre = elegido.name;
+    ocupado = true;
+    marcha.hidden = false;
+    avance.hidden = elegido.size < kConAvance;
+    inicio = performance.now();
+    Trabajador().postMessage({tipo: 'convertir', turno, fichero: elegido,
+                              letra: tipo.value, salida: kSalida});
   }
 
   function Elegir(nuevo) {
@@ -205,6 +248,7 @@
   tipo.addEventListener('change', () => {
     if (fichero) Convertir();
   });
+  cancelar.addEventListener('click', Cancelar);
 
   // A file dropped anywhere on the page is taken as if chosen.
   document.addEventListener('dragover', (e) => {
@@ -222,4 +266,8 @@
     entrada.files = ficheros;
     Elegir(ficheros[0]);
   });
+
+  // The worker is made at once: it compiles the module while the reader
+  // chooses a file, and the help shows the usage screen.
+  Trabajador().postMessage({tipo: 'ayuda'});
 })();

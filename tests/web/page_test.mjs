@@ -5,7 +5,8 @@
 // printed, never checked. tests/web/run.sh sets the environment:
 //   PAGE_DIR    the built page's folder (index.html)
 //   NATIVE      the native program
-//   WORK        a scratch folder holding cien_mil.txt and un_millon.txt
+//   WORK        a scratch folder holding cien_mil.txt, trescientos_mil.txt
+//               and un_millon.txt
 //   EXAMPLES    the bundled examples
 //   SCREENSHOT  where the screenshot of the page goes
 //   ONLY        (optional) runs only the cases whose name holds this text
@@ -163,18 +164,30 @@ Case('a plain waypoint file takes the kind chosen, and a new kind converts it ag
                         'sin_marca.txt');
 });
 
-Case('a file of both formats shows the usage screen and offers nothing', async (page) => {
+Case('a file of both formats gets the page\'s own message, not the usage screen and its prompt',
+     async (page) => {
   const file = Write('mezcla.txt', Buffer.concat([
     fs.readFileSync(path.join(env.EXAMPLES, 'puntos.txt')), kPlainWaypoints]));
   const want = RunNative(file);
   assert.equal(want.output, null);
+  assert.match(AsText(want.stdout), /Pulsar <ENTER> para continuar/);
   const got = await Convert(page, file);
-  assert.equal(got.console, AsText(want.stdout));
-  assert.match(got.console, /^corvane .*\n\nTransforma un fichero de texto en formato Vantrel/);
-  assert.match(got.console, /según el tercer\npará/);  // 0xFA and 0xE1 as text
+  assert.match(got.status, /^No se ha convertido nada: el fichero mezcla puntos de los dos formatos/);
+  assert.equal(got.console, '');
   assert.equal(got.output, null);
   assert.equal(got.side, null);
-  assert.match(got.status, /mezcla los dos formatos/);
+  const shown = await page.evaluate(() => document.body.innerText);
+  assert.doesNotMatch(shown, /Pulsar|ENTER/);
+});
+
+Case('the help shows the usage screen as the console program writes it for --help',
+     async (page) => {
+  const help = spawnSync(env.NATIVE, ['--help'], {stdio: ['ignore', 'pipe', 'inherit']});
+  assert.equal(help.status, 0);
+  await page.waitForFunction(() => document.getElementById('uso').textContent !== '');
+  const got = await page.evaluate(() => document.getElementById('uso').textContent);
+  assert.equal(got, AsText(help.stdout).trimEnd());
+  assert.match(got, /según el tercer\npará/);  // 0xFA and 0xE1 as text
 });
 
 Case('an empty file and one of neither format convert to nothing', async (page) => {
@@ -186,7 +199,7 @@ Case('an empty file and one of neither format convert to nothing', async (page) 
     assert.equal(got.console, AsText(want.stdout));
     assert.equal(got.output, null);
     assert.equal(got.side, null);
-    assert.match(got.status, /No se ha convertido nada/);
+    assert.match(got.status, /^No se ha convertido nada: el fichero no tiene puntos de ninguno/);
   }
 });
 
@@ -220,6 +233,9 @@ Case('a failed file operation ends with the same report as the native one, and n
   // here as the page runs it, with an output in a folder that is not there.
   const got = await page.evaluate(async () => {
     const bytes = [];
+    // The module's script, as the page hands it to its worker.
+    const CorvaneModule = new Function(
+        document.getElementById('modulo').textContent + '\nreturn CorvaneModule;')();
     const module = await CorvaneModule({
       noInitialRun: true,
       thisProgram: 'corvane',
@@ -238,15 +254,13 @@ Case('a failed file operation ends with the same report as the native one, and n
   assert.equal(masked(got.report), masked(want.stdout.toString('latin1')));
   assert.match(got.report, /^Exception EInOutError in module corvane at [0-9A-F]{8}\.\nInvalid filename\.\r\n$/);
 
-  // The page's own conversion, with the module made to name that output:
+  // The page's own conversion, with its worker told to name that output:
   // the report is shown and nothing is offered.
   await page.evaluate(() => {
-    const Original = window.CorvaneModule;
-    window.CorvaneModule = async (settings) => {
-      const module = await Original(settings);
-      const CallMain = module.callMain;
-      module.callMain = (args) => CallMain([args[0], '/no-hay/salida', ...args.slice(2)]);
-      return module;
+    const Post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function(message, ...rest) {
+      if (message.tipo === 'convertir') message = {...message, salida: '/no-hay/salida'};
+      return Post.call(this, message, ...rest);
     };
   });
   const shown = await Convert(page, path.join(env.EXAMPLES, 'puntos.txt'));
@@ -254,6 +268,56 @@ Case('a failed file operation ends with the same report as the native one, and n
   assert.match(shown.status, /La conversión ha fallado/);
   assert.equal(shown.output, null);
   assert.equal(shown.side, null);
+});
+
+// Records, in the page, every value of the progress bar shown from now on.
+async function WatchProgress(page) {
+  await page.evaluate(() => {
+    window.progressSeen = [];
+    const bar = document.getElementById('avance');
+    new MutationObserver(() => {
+      if (!bar.hidden && !bar.closest('[hidden]')) window.progressSeen.push(bar.value);
+    }).observe(bar, {attributes: true});
+  });
+}
+
+Case('a large file shows its progress, then offers the console program\'s files', async (page) => {
+  const records = path.join(work, 'trescientos_mil.txt');
+  assert.ok(fs.statSync(records).size > 20 * 1048576);
+  await WatchProgress(page);
+  const want = RunNative(records);
+  const got = await Convert(page, records);
+  await ExpectSameFiles(page, got, want, 'trescientos_mil.wpt');
+  const seen = await page.evaluate(() => window.progressSeen);
+  assert.ok(seen.some((value) => value > 0 && value < 1), `progress seen: ${seen}`);
+  for (let i = 1; i < seen.length; ++i) assert.ok(seen[i] >= seen[i - 1], `progress went back: ${seen}`);
+  // Done: the bar and the Cancel button are gone.
+  assert.ok(await page.isHidden('#marcha'));
+});
+
+Case('cancelling a conversion offers nothing and leaves the page ready for the next file',
+     async (page) => {
+  const large = path.join(work, 'un_millon.txt');
+  await page.setInputFiles('#entrada', large);
+  await page.waitForSelector('#avance', {state: 'visible'});
+  assert.match(await page.textContent('#estado'), /^Convirtiendo un_millon\.txt/);
+  await page.click('#cancelar');
+  const cancelled = await Result(page);
+  assert.match(cancelled.status, /^Conversión cancelada/);
+  assert.equal(cancelled.output, null);
+  assert.equal(cancelled.side, null);
+  assert.ok(await page.isHidden('#marcha'));
+  // Nothing of the cancelled run shows up later.
+  await page.waitForTimeout(500);
+  assert.match(await page.textContent('#estado'), /^Conversión cancelada/);
+  // The next file converts as ever, and so does the same file again.
+  const records = path.join(env.EXAMPLES, 'puntos.txt');
+  await ExpectSameFiles(page, await Convert(page, records), RunNative(records), 'puntos.wpt');
+  // The cancelled file can be chosen again (and cancelled again).
+  await page.setInputFiles('#entrada', large);
+  await page.waitForSelector('#avance', {state: 'visible'});
+  await page.click('#cancelar');
+  assert.match((await Result(page)).status, /^Conversión cancelada/);
 });
 
 // Converts the generated file `name` in both directions, compares, and

@@ -28,6 +28,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$generator" 100000 2003 "$work/cien_mil.txt"
+"$generator" 300000 2012 "$work/trescientos_mil.txt"
 "$generator" 1000000 1998 "$work/un_millon.txt"
 
 PAGE_DIR="$page_dir" NATIVE="$native" WORK="$work" EXAMPLES="$root/examples" \
