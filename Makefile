@@ -5,11 +5,7 @@ JOBS ?= 2
 # Extra CMake settings, such as -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 CMAKE_FLAGS ?=
 
-<<<<<<< HEAD
-.PHONY: all deps check build example test test-sanitize test-large fuzz fuzz-ci bench package install clean windows test-windows package-windows web test-web
-=======
-.PHONY: all deps build example test test-sanitize test-large fuzz fuzz-ci bench package install clean windows test-windows package-windows web test-web bench-web
->>>>>>> web
+.PHONY: all deps check build example test test-sanitize test-large fuzz fuzz-ci bench bench-web package install clean windows test-windows package-windows web test-web
 
 all: build
 
