@@ -13,6 +13,7 @@
 #include "general/convert.h"
 #include "general/coords.h"
 #include "general/fields.h"
+#include "general/numbers.h"
 #include "general/records.h"
 #include "general/waypoints.h"
 

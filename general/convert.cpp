@@ -9,6 +9,7 @@
 #include "general/coords.h"
 #include "general/datums.h"
 #include "general/fields.h"
+#include "general/numbers.h"
 #include "general/records.h"
 #include "general/waypoints.h"
 

@@ -8,23 +8,6 @@
 #include <string>
 #include <string_view>
 
-// Reads a number: leading blanks (0x20 only) are skipped, then an optional
-// sign, digits, an optional point and digits, an optional exponent ("e" or
-// "E", optional sign, at least one digit). Returns the value of the longest
-// prefix that is such a number, correctly rounded: "40.5 " gives 40.5,
-// "-40,5" gives -40, "1e+" gives 1; a text without a digit gives 0.
-double ParseNumber(std::string_view text);
-
-// Returns `value` truncated toward zero, keeping its sign (-0.5 gives -0.0).
-double WholePart(double value);
-
-// Writes `value` with `decimals` decimals: "-" for every negative value and
-// negative zero, integer digits without leading zeros, halves rounded away
-// from zero. The half is decided on the exact value first rounded to 17
-// decimals (below 10) or 18 significant digits (from 10 up). Infinities and
-// NaN give "inf" and "nan" behind the sign. `decimals` is taken within 0..20.
-std::string FormatFixed(double value, int decimals);
-
 // Decimal-degree text to latitude DMM text: "40.418000" gives "N 40~25.080",
 // "-3" gives "S 02~60.000" (minutes are never carried into the degrees).
 std::string LatToDmm(std::string_view degrees);
@@ -82,9 +65,6 @@ bool IsReadableLon(std::string_view dmm);
 // conversion is never empty).
 std::string_view ReadableDmmToLat(std::string_view dmm, CoordinateText& room);
 std::string_view ReadableDmmToLon(std::string_view dmm, CoordinateText& room);
-
-// FormatFixed, appending to `out`.
-void AppendFixed(double value, int decimals, std::string& out);
 
 // FormatFixed(value, 6), written into `room` and returned as a view of it,
 // valid while the room is neither changed nor reused.

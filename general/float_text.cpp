@@ -110,14 +110,7 @@ std::from_chars_result DoubleFromCharsByStrtod(const char* first,
     for (++p; p != last && IsDigit(*p); ++p, ++digits) nonzero |= *p != '0';
   }
   if (digits == 0) return {first, std::errc::invalid_argument};
-  // An exponent counts only when it has a digit: "1e+" stops before the "e".
-  if (p != last && (*p == 'e' || *p == 'E')) {
-    const char* q = p + 1;
-    if (q != last && (*q == '+' || *q == '-')) ++q;
-    const char* exponent_digits = q;
-    while (q != last && IsDigit(*q)) ++q;
-    if (q != exponent_digits) p = q;
-  }
+  p = ExponentEnd(p, last);
   const std::string text(first, p);
   double result = std::strtod(text.c_str(), nullptr);
   if (std::isinf(result) || (result == 0.0 && nonzero)) {

@@ -7,6 +7,18 @@
 
 #include <charconv>
 
+// The end of the exponent that starts at `p` in [p, last): "e" or "E", an
+// optional sign and at least one digit. An exponent counts only when it is
+// complete: for "e", "e+" or anything else the end is `p` itself.
+inline const char* ExponentEnd(const char* p, const char* last) {
+  if (p == last || (*p != 'e' && *p != 'E')) return p;
+  const char* q = p + 1;
+  if (q != last && (*q == '+' || *q == '-')) ++q;
+  const char* const digits = q;
+  while (q != last && *q >= '0' && *q <= '9') ++q;
+  return q != digits ? q : p;
+}
+
 // Writes `value` into [first, last) as std::to_chars(first, last, value,
 // format, precision) does, for the fixed, scientific and general formats:
 // the exact value rounded to `precision` digits, no terminating NUL.

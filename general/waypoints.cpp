@@ -7,33 +7,9 @@
 #include "general/bytesearch.h"
 #include "general/channels.h"
 #include "general/fields.h"
+#include "general/numbers.h"
 
 namespace {
-
-constexpr std::uint64_t kSaturated = std::uint64_t{1} << 40;
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::uint64_t HexMagnitude(std::string_view digits) {
-  std::size_t i = 0;
-  while (i < digits.size() && digits[i] == '0') ++i;
-  std::uint32_t value = 0;
-  for (int significant = 0; i < digits.size() && significant < 8;
-       ++i, ++significant) {
-    int digit = HexValue(digits[i]);
-    if (digit < 0) break;
-    value = value << 4 | static_cast<std::uint32_t>(digit);
-  }
-  // Eight digits from 8 up set the top bit: a negative 32-bit value.
-  std::int64_t signed_value = static_cast<std::int32_t>(value);
-  return static_cast<std::uint64_t>(signed_value < 0 ? -signed_value
-                                                     : signed_value);
-}
 
 // AppendWaypointText, or a plain append when `commas` says that `text`
 // holds none.
@@ -395,27 +371,6 @@ DescriptionValues ReadNdbDescription(std::string_view description) {
 }
 DescriptionValues ReadIntDescription(std::string_view description) {
   return ReadDescription(Kind::kInt, description);
-}
-
-std::uint64_t LeadingMagnitude(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  text.remove_prefix(i);
-  if (!text.empty() && (text[0] == '$' || text[0] == 'x' || text[0] == 'X')) {
-    return HexMagnitude(text.substr(1));
-  }
-  if (text.size() >= 2 && text[0] == '0' &&
-      (text[1] == 'x' || text[1] == 'X')) {
-    return HexMagnitude(text.substr(2));
-  }
-  if (!text.empty() && (text[0] == '+' || text[0] == '-'))
-    text.remove_prefix(1);
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    if (value < kSaturated) value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  return value;
 }
 
 bool WithinLimit(std::string_view text, std::uint64_t limit) {

@@ -194,13 +194,8 @@ DescriptionValues ReadVorDescription(std::string_view description);
 DescriptionValues ReadNdbDescription(std::string_view description);
 DescriptionValues ReadIntDescription(std::string_view description);
 
-// The magnitude of the integer that `text` begins with, after blanks
-// (0x20 only): decimal with an optional sign, or hexadecimal behind "$",
-// "x", "X", "0x" or "0X" (at most eight significant digits, read as a
-// signed 32-bit value). 0 when no digit follows. Saturates far above 2^32.
-std::uint64_t LeadingMagnitude(std::string_view text);
-
-// False for an empty text; otherwise true when LeadingMagnitude(`text`) is
+// False for an empty text; otherwise true when LeadingMagnitude(`text`)
+// (general/numbers.h) is
 // below `limit`.
 bool WithinLimit(std::string_view text, std::uint64_t limit);
 

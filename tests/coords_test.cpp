@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "general/numbers.h"
+
 TEST(ParseNumber, ReadsWholeNumbers) {
   const struct {
     const char* in;

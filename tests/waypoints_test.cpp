@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "general/fields.h"
+#include "general/numbers.h"
 
 TEST(WaypointHeader, IsTheFileTypeAndThreeFixedLines) {
   std::string_view first = kWaypointHeader[0];
