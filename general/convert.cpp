@@ -128,7 +128,7 @@ void TrimBlanksBeforeTrailer(std::string_view& measure,
                              std::string_view& field10,
                              std::string_view& field11) {
   auto trim_end = [](std::string_view& text) {
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    text = TrimEndBlanks(text);
     return !text.empty();
   };
   if (trim_end(field11) || trim_end(field10)) return;

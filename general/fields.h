@@ -170,6 +170,12 @@ class Fields {
   int count_ = 0;
 };
 
+// Returns `text` without the blanks at its end.
+inline std::string_view TrimEndBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // Returns `text` without leading and trailing blanks; blanks between other
 // bytes stay. A text of blanks only gives the empty text.
 // Inline: it runs for every line of a conversion.

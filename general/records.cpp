@@ -110,9 +110,7 @@ char* PutRecordLine(const RecordValues& v, char* p) {
     *p++ = '|';
     p = v.fold_names ? PutFoldedName(value, p) : CopyText(value, p);
   };
-  // The label is compared with NOMBRE1 (INT: the ident) as written, folded
-  // when the names are: the same answer as HasTrailer, without folding
-  // twice.
+  // NOMBRE1 (INT: the ident) as written, folded when the names are.
   std::string_view written_name(p + 1, v.ident.size());
   name(v.ident);
   if (is_int) {
@@ -144,7 +142,9 @@ char* PutRecordLine(const RecordValues& v, char* p) {
     }
   }
   // The label is written without blanks at its ends, which a reader of the
-  // trailer would take off. Most labels are the name as it stands.
+  // trailer would take off. It is compared with the name just written, as
+  // HasTrailer would compare it, without folding the name a second time;
+  // most labels are the name as it stands.
   if (v.label == written_name) return p;
   const std::string_view label = TrimBlanks(v.label);
   if (label == TrimBlanks(written_name)) return p;

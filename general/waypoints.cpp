@@ -41,9 +41,7 @@ struct DescriptionShape {
 // reader of the label would trim off. Kept out of line: few labels are cut.
 [[gnu::noinline]] std::string_view CutLabel(std::string_view label,
                                             std::size_t room) {
-  label = label.substr(0, room);
-  while (!label.empty() && IsBlank(label.back())) label.remove_suffix(1);
-  return label;
+  return TrimEndBlanks(label.substr(0, room));
 }
 
 DescriptionShape ShapeDescription(Kind kind, std::string_view label,
