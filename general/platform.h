@@ -49,6 +49,29 @@ FileHandle OpenForReading(std::string_view name);
 inline constexpr std::string_view kTemporaryPrefix = ".";
 inline constexpr std::string_view kTemporarySuffix = ".corvane-tmp";
 
+// The temporary file's path for the file at `path`, whose last part, as the
+// system cuts its paths, is `last` (the end of `path`): ".LAST.corvane-tmp"
+// in the same folder; empty when `last` names no file. Both systems' seams
+// name their temporary files so.
+inline std::string TemporaryPathFor(std::string_view path,
+                                    std::string_view last) {
+  if (last.empty() || last == "." || last == "..") return {};
+  std::string temporary(path.substr(0, path.size() - last.size()));
+  temporary += kTemporaryPrefix;
+  temporary += last;
+  temporary += kTemporarySuffix;
+  return temporary;
+}
+
+// The name that keeps an old file while the new ones are put in place:
+// the temporary path `temporary` with ".corvane-old" for ".corvane-tmp".
+inline std::string KeptPathFor(std::string_view temporary) {
+  std::string kept(
+      temporary.substr(0, temporary.size() - kTemporarySuffix.size()));
+  kept += ".corvane-old";
+  return kept;
+}
+
 // Opens `name` for a channel to write. Others may read it but not write it
 // while it is open. A file that another channel of this run or another
 // program holds fails with kHeldFileError before it is changed; so do the

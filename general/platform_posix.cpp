@@ -259,21 +259,7 @@ bool IsSymbolicLink(const std::string& path) {
 // The temporary file's path for the file at `path`, in its folder; empty
 // when its last part names no file.
 std::string TemporaryPathOf(std::string_view path) {
-  std::string_view last = LastPathPart(path);
-  if (last.empty() || last == "." || last == "..") return {};
-  std::string temporary(path.substr(0, path.size() - last.size()));
-  temporary += kTemporaryPrefix;
-  temporary += last;
-  temporary += kTemporarySuffix;
-  return temporary;
-}
-
-// The name that keeps the old file while the new one is put in place.
-std::string KeptPathOf(const char* temporary) {
-  std::string kept(temporary);
-  kept.resize(kept.size() - kTemporarySuffix.size());
-  kept += ".corvane-old";
-  return kept;
+  return TemporaryPathFor(path, LastPathPart(path));
 }
 
 // Creates the temporary file `path`, new and locked. One that a run left
@@ -479,7 +465,7 @@ void PutWrittenFilesInPlace() {
   std::vector<std::string> kept(waiting.size());
   for (std::size_t i = 0; i < waiting.size(); ++i) {
     if (waiting.size() < 2 || waiting[i]->held < 0) continue;
-    kept[i] = KeptPathOf(waiting[i]->temporary);
+    kept[i] = KeptPathFor(waiting[i]->temporary);
     unlink(kept[i].c_str());
     if (link(waiting[i]->target, kept[i].c_str()) != 0) kept[i].clear();
   }

@@ -141,13 +141,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 // The temporary file's name for `name`, in its folder; empty when its last
 // part names no file.
 std::string TemporaryPathOf(std::string_view name) {
-  std::string_view last = LastPathPart(name);
-  if (last.empty() || last == "." || last == "..") return {};
-  std::string temporary(name.substr(0, name.size() - last.size()));
-  temporary += kTemporaryPrefix;
-  temporary += last;
-  temporary += kTemporarySuffix;
-  return temporary;
+  return TemporaryPathFor(name, LastPathPart(name));
 }
 
 // `name` with its folder in full; as it is when that cannot be told.
@@ -157,12 +151,6 @@ std::string FullPathOf(const std::string& name) {
   DWORD n = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
   if (n == 0 || n >= sizeof full) return name;
   return std::string(full, n);
-}
-
-// The name that keeps the old file while the new ones are put in place.
-std::string KeptPathOf(const std::string& temporary) {
-  return temporary.substr(0, temporary.size() - kTemporarySuffix.size()) +
-         ".corvane-old";
 }
 
 FileHandle WrittenInPlace(HANDLE handle, const void* where) {
@@ -328,7 +316,7 @@ void PutWrittenFilesInPlace() {
     for (std::size_t i = 0; i < waiting.size(); ++i) {
       WrittenFile& w = *waiting[i];
       if (waiting.size() > 1 && replaces[i]) {
-        kept[i] = FullPathOf(KeptPathOf(w.temporary));
+        kept[i] = FullPathOf(KeptPathFor(w.temporary));
         DeleteFileA(kept[i].c_str());
       }
       const char* backup = kept[i].empty() ? nullptr : kept[i].c_str();
