@@ -11,23 +11,24 @@
 #include "general/platform.h"
 
 int main(int argc, char** argv) {
-  PrepareProcess();
-  const std::string module = ModuleName(argc > 0 ? argv[0] : "");
+  corvane::platform::PrepareProcess();
+  const std::string module = corvane::ModuleName(argc > 0 ? argv[0] : "");
   // Made before the run, since memory may be short when it is needed.
   const std::string out_of_memory_report =
-      FatalReport("EOutOfMemory", module, 0, "Out of memory");
+      corvane::FatalReport("EOutOfMemory", module, 0, "Out of memory");
   try {
     const std::vector<std::string> arguments =
-        RunArguments(RawCommandLine(), argc, argv);
-    return RunProgram({arguments.begin(), arguments.end()}, kSlashOptions);
-  } catch (const IoError& error) {
+        corvane::RunArguments(corvane::platform::RawCommandLine(), argc, argv);
+    return corvane::RunProgram({arguments.begin(), arguments.end()},
+                               corvane::platform::kSlashOptions);
+  } catch (const corvane::IoError& error) {
     // A failed run leaves every file as it found it.
-    DiscardOutputs();
-    WriteFatalReport(
-        FatalReport("EInOutError", module, error.address, FailureText(error)));
+    corvane::DiscardOutputs();
+    corvane::platform::WriteFatalReport(corvane::FatalReport(
+        "EInOutError", module, error.address, corvane::FailureText(error)));
   } catch (const std::bad_alloc&) {
-    DiscardOutputs();
-    WriteFatalReport(out_of_memory_report);
+    corvane::DiscardOutputs();
+    corvane::platform::WriteFatalReport(out_of_memory_report);
   }
-  return kExitFatal;
+  return corvane::kExitFatal;
 }

@@ -13,6 +13,8 @@
 #include "general/records.h"
 #include "general/waypoints.h"
 
+namespace corvane {
+
 namespace {
 
 // The usage screen after the banner; the pause follows it.
@@ -314,5 +316,7 @@ std::string FatalReport(std::string_view kind, std::string_view module,
 }
 
 std::string ModuleName(std::string_view argv0) {
-  return ProgramFileName(argv0);
+  return platform::ProgramFileName(argv0);
 }
+
+}  // namespace corvane

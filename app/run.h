@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace corvane {
+
 struct IoError;
 
 // Exit statuses: a conversion, or nothing to convert; a fatal failure; a
@@ -78,5 +80,7 @@ std::string FatalReport(std::string_view kind, std::string_view module,
 // The running program's file name without its folder ("corvane",
 // "corvane.exe"), else the last part of `argv0`.
 std::string ModuleName(std::string_view argv0);
+
+}  // namespace corvane
 
 #endif  // APP_RUN_H_

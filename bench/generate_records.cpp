@@ -13,6 +13,8 @@
 
 #include "bench/sequence.h"
 
+namespace corvane {
+
 namespace {
 
 constexpr std::string_view kCountries[] = {
@@ -232,9 +234,8 @@ void AppendComment(Sequence& s, std::string& out) {
   out += ": aeropuertos, radioayudas e intersecciones ---";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Writes POINTS points from SEED to OUTPUT; the exit status.
+int GenerateRecords(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: %s POINTS SEED OUTPUT\n", argv[0]);
     return 2;
@@ -279,3 +280,8 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+}  // namespace corvane
+
+int main(int argc, char** argv) { return corvane::GenerateRecords(argc, argv); }

@@ -17,6 +17,8 @@
 #include "general/records.h"
 #include "general/waypoints.h"
 
+namespace corvane {
+
 namespace {
 
 constexpr std::string_view kRecordLines[] = {
@@ -261,5 +263,7 @@ void BM_WaypointToRecordLine(benchmark::State& state) {
 BENCHMARK(BM_WaypointToRecordLine);
 
 }  // namespace
+
+}  // namespace corvane
 
 BENCHMARK_MAIN();

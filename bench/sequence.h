@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace corvane {
+
 // SplitMix64: small, fast and the same on every platform, so that the same
 // seed always gives the same data.
 class Sequence {
@@ -32,5 +34,7 @@ class Sequence {
  private:
   std::uint64_t state_;
 };
+
+}  // namespace corvane
 
 #endif  // BENCH_SEQUENCE_H_

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace corvane {
+
 // Aborts, naming the broken property, when `condition` is false; libFuzzer
 // then saves the input as a crash.
 #define FUZZ_CHECK(condition)                                                  \
@@ -15,5 +17,7 @@
       std::abort();                                                            \
     }                                                                          \
   } while (0)
+
+}  // namespace corvane
 
 #endif  // FUZZ_FUZZ_CHECK_H_

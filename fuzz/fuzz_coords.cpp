@@ -27,6 +27,8 @@
 #include "general/numbers.h"
 #include "tests/plain_rules.h"
 
+namespace corvane {
+
 namespace {
 
 constexpr double kShift = 0.000001;
@@ -432,3 +434,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   return 0;
 }
+
+}  // namespace corvane

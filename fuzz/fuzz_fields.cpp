@@ -16,6 +16,8 @@
 #include "general/waypoints.h"
 #include "tests/plain_rules.h"
 
+namespace corvane {
+
 namespace {
 
 char SeparatorOf(std::uint8_t choice) {
@@ -173,3 +175,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckCuts(line);
   return 0;
 }
+
+}  // namespace corvane

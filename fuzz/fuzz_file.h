@@ -10,6 +10,8 @@
 
 #include "fuzz/fuzz_check.h"
 
+namespace corvane {
+
 // Puts `bytes` into a memory file, one for the whole run, and returns the
 // name that opens it, through /proc.
 inline std::string MemoryFileOf(std::string_view bytes) {
@@ -20,5 +22,7 @@ inline std::string MemoryFileOf(std::string_view bytes) {
              static_cast<ssize_t>(bytes.size()));
   return "/proc/self/fd/" + std::to_string(fd);
 }
+
+}  // namespace corvane
 
 #endif  // FUZZ_FUZZ_FILE_H_

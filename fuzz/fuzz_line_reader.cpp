@@ -15,6 +15,8 @@
 #include "general/channels.h"
 #include "tests/plain_rules.h"
 
+namespace corvane {
+
 namespace {
 
 constexpr std::size_t kBufferEdge = kChannelBufferSize;
@@ -102,3 +104,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(joined == expected);
   return 0;
 }
+
+}  // namespace corvane

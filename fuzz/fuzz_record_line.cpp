@@ -15,6 +15,8 @@
 #include "general/records.h"
 #include "tests/plain_rules.h"
 
+namespace corvane {
+
 namespace {
 
 std::size_t CommaFields(std::string_view line) {
@@ -59,3 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   return 0;
 }
+
+}  // namespace corvane

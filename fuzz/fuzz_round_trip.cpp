@@ -8,6 +8,8 @@
 #include "fuzz/fuzz_check.h"
 #include "tests/round_trips.h"
 
+namespace corvane {
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size < 2) return 0;
@@ -25,3 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(HasSettled(RoundTrips(line, is_record, letter)));
   return 0;
 }
+
+}  // namespace corvane

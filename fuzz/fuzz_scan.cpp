@@ -18,6 +18,8 @@
 #include "general/waypoints.h"
 #include "tests/plain_rules.h"
 
+namespace corvane {
+
 namespace {
 
 // The direction that reading `bytes` line by line gives: cut where the
@@ -69,3 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(ScanDirection(name) == ReferenceDirection(bytes));
   return 0;
 }
+
+}  // namespace corvane

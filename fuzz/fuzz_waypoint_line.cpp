@@ -14,6 +14,8 @@
 #include "general/fields.h"
 #include "general/records.h"
 
+namespace corvane {
+
 namespace {
 
 char KindLetter(std::uint8_t choice) {
@@ -45,3 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(KindNamed(FieldAt(record, '|', 2)).has_value());
   return 0;
 }
+
+}  // namespace corvane

@@ -1,5 +1,7 @@
 #include "general/bytesearch.h"
 
+namespace corvane {
+
 namespace {
 
 constexpr std::size_t kBlock = sizeof(ByteBlock);
@@ -53,3 +55,5 @@ std::size_t FindLastLineEnd(std::string_view text) {
   }
   return std::string_view::npos;
 }
+
+}  // namespace corvane

@@ -18,6 +18,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace corvane {
+
 // Sixteen bytes compared at once, with the vector types of GCC and Clang
 // (SSE2 on x86-64, plain code elsewhere).
 using ByteBlock = char __attribute__((vector_size(16)));
@@ -196,5 +198,7 @@ std::size_t FindLineEnd(std::string_view text);
 
 // The place of the last CR or LF in `text`, or npos when it holds neither.
 std::size_t FindLastLineEnd(std::string_view text);
+
+}  // namespace corvane
 
 #endif  // GENERAL_BYTESEARCH_H_

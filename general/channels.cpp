@@ -7,6 +7,8 @@
 
 #include "general/platform.h"
 
+namespace corvane {
+
 namespace {
 
 constexpr std::size_t kBufferSize = kChannelBufferSize;
@@ -17,7 +19,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kUnknown = ~std::size_t{0};
 
 struct InputChannel {
-  FileHandle file;
+  platform::FileHandle file;
   // A file on disk, whose reading position can be put back.
   bool regular = false;
   std::size_t pos = 0;   // next unread byte of `buffer`
@@ -45,7 +47,7 @@ struct InputChannel {
 };
 
 struct OutputChannel {
-  FileHandle file;
+  platform::FileHandle file;
   std::size_t used = 0;
   char buffer[kBufferSize];
 };
@@ -69,7 +71,7 @@ void Flush(OutputChannel& channel) {
   if (channel.used == 0) return;
   std::size_t used = channel.used;
   channel.used = 0;
-  WriteAll(channel.file, std::string_view(channel.buffer, used));
+  platform::WriteAll(channel.file, std::string_view(channel.buffer, used));
 }
 
 void Append(OutputChannel& channel, std::string_view text) {
@@ -78,11 +80,11 @@ void Append(OutputChannel& channel, std::string_view text) {
 }
 
 void WriteBuffered(OutputChannel& channel, std::string_view text) {
-  if (!IsOpen(channel.file)) RaiseIoError(kNotOpenForWriting);
+  if (!platform::IsOpen(channel.file)) RaiseIoError(kNotOpenForWriting);
   if (channel.used + text.size() + kLineEnd.size() > kBufferSize) {
     Flush(channel);
     if (text.size() + kLineEnd.size() > kBufferSize) {
-      WriteAll(channel.file, text, kLineEnd);
+      platform::WriteAll(channel.file, text, kLineEnd);
       return;
     }
   }
@@ -94,18 +96,18 @@ void WriteBuffered(OutputChannel& channel, std::string_view text) {
 // another program holds open: by whatever name, links included.
 void CreateWriteChannel(OutputChannel& channel, std::string_view name) {
   if (!IsUsableName(name)) RaiseIoError(kInvalidFilename);
-  channel.file = CreateForWriting(name);
+  channel.file = platform::CreateForWriting(name);
   channel.used = 0;
 }
 
 // Writes out what is buffered and ends the writing; a new file waits to be
 // put in place (PutWrittenFilesInPlace).
 void FinishWriteChannel(OutputChannel& channel) {
-  if (!IsOpen(channel.file)) return;
+  if (!platform::IsOpen(channel.file)) return;
   Flush(channel);
-  FileHandle file = channel.file;
+  platform::FileHandle file = channel.file;
   channel.file = {};
-  FinishWriting(file);
+  platform::FinishWriting(file);
 }
 
 // True for the bytes that may follow the Ctrl-Z that ends the input: an
@@ -135,11 +137,11 @@ bool NothingButEndMarksFollow(InputChannel& in) {
   }
   at += kept.size();
   if (in.physical_end) return true;
-  const std::uint64_t back = in.regular ? ReadPosition(in.file) : 0;
+  const std::uint64_t back = in.regular ? platform::ReadPosition(in.file) : 0;
   bool text_follows = false;
   for (;;) {
     char chunk[4096];
-    std::size_t n = ReadSome(in.file, chunk, sizeof chunk);
+    std::size_t n = platform::ReadSome(in.file, chunk, sizeof chunk);
     if (n == 0) {
       // A regular file is put back below; nothing is left of any other.
       if (!in.regular) in.physical_end = true;
@@ -154,7 +156,7 @@ bool NothingButEndMarksFollow(InputChannel& in) {
     }
     at += n;
   }
-  if (in.regular) SetReadPosition(in.file, back);
+  if (in.regular) platform::SetReadPosition(in.file, back);
   return !text_follows;
 }
 
@@ -194,7 +196,7 @@ bool FillInput(InputChannel& in) {
     }
     in.size = n;
   } else if (!in.physical_end) {
-    in.size = ReadSome(in.file, in.buffer, kBufferSize);
+    in.size = platform::ReadSome(in.file, in.buffer, kBufferSize);
   }
   if (in.size == 0) {
     in.physical_end = true;
@@ -226,11 +228,11 @@ std::size_t NextLineEnd(InputChannel& in) {
 }  // namespace
 
 void RaiseIoError(int code) {
-  throw IoError{code, false, CodeOffset(__builtin_return_address(0))};
+  throw IoError{code, false, platform::CodeOffset(__builtin_return_address(0))};
 }
 
 bool InputExists(std::string_view name) {
-  return IsUsableName(name) && CanOpenForReading(name);
+  return IsUsableName(name) && platform::CanOpenForReading(name);
 }
 
 namespace {
@@ -253,8 +255,8 @@ void OpenInput(std::string_view name) {
     ShowMissingInputAndLeaveItClosed(name);
     return;
   }
-  in.file = OpenForReading(name);
-  in.regular = IsRegularFile(in.file);
+  in.file = platform::OpenForReading(name);
+  in.regular = platform::IsRegularFile(in.file);
   in.pos = in.size = in.end = 0;
   in.physical_end = false;
   in.offset = in.text_until = 0;
@@ -275,7 +277,7 @@ bool SideFileCreated() { return channels.side_file_created; }
 
 LineRead ReadNextLine() {
   InputChannel& in = channels.input;
-  if (!IsOpen(in.file)) RaiseIoError(kNotOpenForReading);
+  if (!platform::IsOpen(in.file)) RaiseIoError(kNotOpenForReading);
   if (!FillInput(in)) return {{}, true};
 
   in.line.clear();
@@ -305,7 +307,7 @@ LineRead ReadNextLine() {
 
 std::string_view ReadNextBlock() {
   InputChannel& in = channels.input;
-  if (!IsOpen(in.file)) RaiseIoError(kNotOpenForReading);
+  if (!platform::IsOpen(in.file)) RaiseIoError(kNotOpenForReading);
   if (!FillInput(in)) return {};
   std::string_view block(in.buffer + in.pos, in.end - in.pos);
   in.pos = in.end;
@@ -321,7 +323,7 @@ void WriteLine(Channel channel, std::string_view text) {
       WriteBuffered(channels.side_file, text);
       return;
     case Channel::kStdout:
-      WriteStandardOutput(text, kLineEnd);
+      platform::WriteStandardOutput(text, kLineEnd);
       return;
   }
 }
@@ -334,7 +336,7 @@ char* OutputLineRoom(std::size_t length) {
 
 char* OutputRoom(std::size_t most) {
   OutputChannel& channel = channels.output;
-  if (!IsOpen(channel.file)) RaiseIoError(kNotOpenForWriting);
+  if (!platform::IsOpen(channel.file)) RaiseIoError(kNotOpenForWriting);
   if (most + kLineEnd.size() > kBufferSize) return nullptr;
   if (channel.used + most + kLineEnd.size() > kBufferSize) Flush(channel);
   return channel.buffer + channel.used;
@@ -349,12 +351,12 @@ void EndOutputLine(char* end) {
 
 void CloseInput() {
   InputChannel& in = channels.input;
-  if (!IsOpen(in.file)) return;
-  FileHandle file = in.file;
+  if (!platform::IsOpen(in.file)) return;
+  platform::FileHandle file = in.file;
   in.file = {};
   in.line = std::string();
   in.ahead = std::string();
-  Close(file);
+  platform::Close(file);
 }
 
 void CloseChannels() {
@@ -362,11 +364,11 @@ void CloseChannels() {
   FinishWriteChannel(channels.output);
   if (channels.side_file_created) FinishWriteChannel(channels.side_file);
   // Only now, with everything written, do the new files take the names.
-  PutWrittenFilesInPlace();
+  platform::PutWrittenFilesInPlace();
 }
 
 void DiscardOutputs() {
-  DiscardWrittenFiles();
+  platform::DiscardWrittenFiles();
   channels.output.file = {};
   channels.side_file.file = {};
   channels.output.used = 0;
@@ -377,17 +379,17 @@ void WaitForEnter() {
   WriteLine(Channel::kStdout, "");
   WriteLine(Channel::kStdout, kPausePrompt);
   char c;
-  while (ReadStandardInputByte(c)) {
+  while (platform::ReadStandardInputByte(c)) {
     if (c == kCtrlZ) {
-      UnreadStandardInputByte();
+      platform::UnreadStandardInputByte();
       return;
     }
     if (c == kLf) return;
     if (c == kCr) {
       // Take a LF that follows at once, without waiting for one.
-      if (IsStandardInputByteWaiting() && ReadStandardInputByte(c) &&
-          c != kLf) {
-        UnreadStandardInputByte();
+      if (platform::IsStandardInputByteWaiting() &&
+          platform::ReadStandardInputByte(c) && c != kLf) {
+        platform::UnreadStandardInputByte();
       }
       return;
     }
@@ -396,9 +398,12 @@ void WaitForEnter() {
 
 void ResetChannels() {
   DiscardOutputs();
-  if (IsOpen(channels.input.file)) CloseQuietly(channels.input.file);
+  if (platform::IsOpen(channels.input.file))
+    platform::CloseQuietly(channels.input.file);
   channels.input.file = {};
   channels.input.line = std::string();
   channels.input.ahead = std::string();
   channels.side_file_created = false;
 }
+
+}  // namespace corvane

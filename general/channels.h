@@ -13,6 +13,8 @@
 
 #include "general/io_error.h"
 
+namespace corvane {
+
 // The size of each channel's buffer: the input is read and the outputs are
 // written in blocks of this many bytes. Large enough that the system calls
 // cost little next to the copying, small enough that the three buffers keep
@@ -124,5 +126,7 @@ void WaitForEnter();
 // as DiscardOutputs drops them) and clears SideFileCreated, as at
 // start-up. For a new run in the same process.
 void ResetChannels();
+
+}  // namespace corvane
 
 #endif  // GENERAL_CHANNELS_H_

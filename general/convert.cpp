@@ -13,6 +13,8 @@
 #include "general/records.h"
 #include "general/waypoints.h"
 
+namespace corvane {
+
 namespace {
 
 // Appended to a plain waypoint's description behind "|" and the kind
@@ -391,3 +393,5 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
   }
   CloseChannels();
 }
+
+}  // namespace corvane

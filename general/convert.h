@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace corvane {
+
 // Converts the record file `input` into the waypoint file `output`; FRQ
 // and RWY lines, and records whose coordinates are not readable
 // (IsReadableLat, IsReadableLon), go unchanged to the side file, in input
@@ -41,5 +43,7 @@ char KindLetterOf(std::string_view kind_source);
 void WaypointToRecordLine(std::string_view line, char kind_letter,
                           std::string& out);
 std::string WaypointToRecordLine(std::string_view line, char kind_letter);
+
+}  // namespace corvane
 
 #endif  // GENERAL_CONVERT_H_

@@ -13,6 +13,8 @@
 
 #include "general/numbers.h"
 
+namespace corvane {
+
 namespace {
 // Added to every decimal-degree value before it is split, so that a value
 // written with six decimals (40.418000 is 40.41799999... as a double) does
@@ -499,3 +501,5 @@ std::string DmmToLon(std::string_view dmm) {
 std::string_view FormatSixDecimals(double value, CoordinateText& room) {
   return PutSixDecimals(value, room);
 }
+
+}  // namespace corvane

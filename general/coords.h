@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace corvane {
+
 // Decimal-degree text to latitude DMM text: "40.418000" gives "N 40~25.080",
 // "-3" gives "S 02~60.000" (minutes are never carried into the degrees).
 std::string LatToDmm(std::string_view degrees);
@@ -69,5 +71,7 @@ std::string_view ReadableDmmToLon(std::string_view dmm, CoordinateText& room);
 // FormatFixed(value, 6), written into `room` and returned as a view of it,
 // valid while the room is neither changed nor reused.
 std::string_view FormatSixDecimals(double value, CoordinateText& room);
+
+}  // namespace corvane
 
 #endif  // GENERAL_COORDS_H_

@@ -6,6 +6,8 @@
 
 #include "general/fields.h"
 
+namespace corvane {
+
 namespace {
 
 // Another spelling of a datum: the name and the datum's index in kDatums.
@@ -106,3 +108,5 @@ std::optional<GeoPosition> MoveToWgs84(const DatumShift& shift,
   return GeoPosition{position.latitude + d_phi * kDegreesPerRadian,
                      position.longitude + d_lambda * kDegreesPerRadian};
 }
+
+}  // namespace corvane

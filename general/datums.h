@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+namespace corvane {
+
 // A datum: its name as the table spells it, its ellipsoid (semi-major axis
 // in metres, inverse flattening) and its three-parameter shift to WGS 84
 // (metres, added to the datum's geocentric coordinates).
@@ -58,5 +60,7 @@ struct GeoPosition {
 // -90 and 90, a longitude beyond -360..360, NaN).
 std::optional<GeoPosition> MoveToWgs84(const DatumShift& shift,
                                        GeoPosition position);
+
+}  // namespace corvane
 
 #endif  // GENERAL_DATUMS_H_

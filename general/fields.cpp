@@ -8,6 +8,8 @@
 
 #include "general/bytesearch.h"
 
+namespace corvane {
+
 namespace {
 
 // The start of the first group of blocks from `i` on where a marker may
@@ -236,3 +238,5 @@ std::string FoldName(std::string_view text) {
   PutFoldedName(text, result.data());
   return result;
 }
+
+}  // namespace corvane

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace corvane {
+
 // A blank is any byte 0x00..0x20; 0xA0 is not a blank.
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -310,5 +312,7 @@ inline constexpr std::array<char, 256> kFoldTable = MakeFoldTable();
 inline char FoldByte(char c) {
   return fields_internal::kFoldTable[static_cast<unsigned char>(c)];
 }
+
+}  // namespace corvane
 
 #endif  // GENERAL_FIELDS_H_

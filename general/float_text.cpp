@@ -9,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 
+namespace corvane {
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -145,3 +147,5 @@ std::from_chars_result DoubleFromChars(const char* first, const char* last,
 }
 
 #endif
+
+}  // namespace corvane

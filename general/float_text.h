@@ -7,6 +7,8 @@
 
 #include <charconv>
 
+namespace corvane {
+
 // The end of the exponent that starts at `p` in [p, last): "e" or "E", an
 // optional sign and at least one digit. An exponent counts only when it is
 // complete: for "e", "e+" or anything else the end is `p` itself.
@@ -43,5 +45,7 @@ std::to_chars_result DoubleToCharsByPrintf(char* first, char* last,
                                            int precision);
 std::from_chars_result DoubleFromCharsByStrtod(const char* first,
                                                const char* last, double& value);
+
+}  // namespace corvane
 
 #endif  // GENERAL_FLOAT_TEXT_H_

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace corvane {
+
 // Thrown by every failed file or console operation.
 struct IoError {
   // 2..5 for the named conditions, 104 for reading a channel that is not
@@ -26,5 +28,7 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kFileAccessDenied = 5;
 inline constexpr int kNotOpenForReading = 104;
 inline constexpr int kNotOpenForWriting = 105;
+
+}  // namespace corvane
 
 #endif  // GENERAL_IO_ERROR_H_

@@ -3,7 +3,11 @@
 #ifndef GENERAL_KIND_H_
 #define GENERAL_KIND_H_
 
+namespace corvane {
+
 // APT airport, VOR, NDB, INT intersection, in this order.
 enum class Kind { kApt, kVor, kNdb, kInt };
+
+}  // namespace corvane
 
 #endif  // GENERAL_KIND_H_

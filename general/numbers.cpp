@@ -9,6 +9,8 @@
 
 #include "general/float_text.h"
 
+namespace corvane {
+
 namespace {
 
 // Counts of decimals above this are written as this many.
@@ -258,3 +260,5 @@ std::uint64_t LeadingMagnitude(std::string_view text) {
   }
   return value;
 }
+
+}  // namespace corvane

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+namespace corvane {
+
 // Reads a number: leading blanks (0x20 only) are skipped, then an optional
 // sign, digits, an optional point and digits, an optional exponent ("e" or
 // "E", optional sign, at least one digit). Returns the value of the longest
@@ -227,5 +229,7 @@ inline std::optional<std::uint32_t> EightDigits(std::uint64_t bytes) {
           32;
   return static_cast<std::uint32_t>(bytes);
 }
+
+}  // namespace corvane
 
 #endif  // GENERAL_NUMBERS_H_

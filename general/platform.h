@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+namespace corvane::platform {
+
 // An open file of the system, or none.
 struct FileHandle {
   std::intptr_t value = -1;
@@ -163,5 +165,7 @@ std::string ProgramFileName(std::string_view argv0);
 // The offset of `where` in the program's image: its address less the
 // image's start.
 std::uint32_t CodeOffset(const void* where);
+
+}  // namespace corvane::platform
 
 #endif  // GENERAL_PLATFORM_H_

@@ -19,6 +19,8 @@
 #include "general/io_error.h"
 #include "general/platform.h"
 
+namespace corvane::platform {
+
 #ifdef CORVANE_HAVE_EXECUTABLE_START
 // Start of the program image, provided by the linker.
 extern "C" const char __executable_start[];
@@ -633,3 +635,5 @@ std::uint32_t CodeOffset(const void* where) {
   // memory), a code address is already an offset in the program's binary.
   return static_cast<std::uint32_t>(address);
 }
+
+}  // namespace corvane::platform

@@ -13,6 +13,8 @@
 #include "general/io_error.h"
 #include "general/platform.h"
 
+namespace corvane::platform {
+
 const bool kSlashOptions = true;
 const int kHeldFileError = ERROR_SHARING_VIOLATION;
 
@@ -487,3 +489,5 @@ std::uint32_t CodeOffset(const void* where) {
       reinterpret_cast<std::uintptr_t>(where) -
       reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr)));
 }
+
+}  // namespace corvane::platform

@@ -7,6 +7,8 @@
 #include "general/channels.h"
 #include "general/fields.h"
 
+namespace corvane {
+
 std::optional<Kind> KindNamed(std::string_view field) {
   // Each kind's number, one past its place in Kind; 0 for any other name.
   static constexpr CodeMap<2> kKinds(
@@ -181,3 +183,5 @@ void WriteRecordFileStart() {
   WriteLine(Channel::kOutput, banner_line);
   WriteLine(Channel::kOutput, "");
 }
+
+}  // namespace corvane

@@ -12,6 +12,8 @@
 #include "general/fields.h"
 #include "general/kind.h"
 
+namespace corvane {
+
 // The program's one-line identification: first line of the usage screen
 // and, behind "// ", of every record file written.
 inline constexpr std::string_view kBanner =
@@ -101,5 +103,7 @@ std::string_view RecordLabel(std::string_view line, std::size_t mark,
 // Writes the first two lines of a record file to the output channel: "// "
 // and the banner, then an empty line.
 void WriteRecordFileStart();
+
+}  // namespace corvane
 
 #endif  // GENERAL_RECORDS_H_

@@ -9,6 +9,8 @@
 #include "general/fields.h"
 #include "general/numbers.h"
 
+namespace corvane {
+
 namespace {
 
 // AppendWaypointText, or a plain append when `commas` says that `text`
@@ -390,3 +392,5 @@ bool HasCoordinatePair(std::string_view line) {
   std::string_view longitude = FieldAt(line.substr(comma + 1), ',', 1);
   return WithinLimit(latitude, 90) && WithinLimit(longitude, 180);
 }
+
+}  // namespace corvane

@@ -17,6 +17,8 @@
 #include "general/fields.h"
 #include "general/kind.h"
 
+namespace corvane {
+
 // The four header lines; the credit on line 1 holds no ",".
 inline constexpr std::string_view kWaypointHeader[] = {
     "OziExplorer Waypoint File Version 1.1 generado por corvane 1.1A",
@@ -201,5 +203,7 @@ bool WithinLimit(std::string_view text, std::uint64_t limit);
 
 // True when comma fields 3 and 4 of `line` pass WithinLimit with 90 and 180.
 bool HasCoordinatePair(std::string_view line);
+
+}  // namespace corvane
 
 #endif  // GENERAL_WAYPOINTS_H_

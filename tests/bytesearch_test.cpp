@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace corvane {
+
 TEST(FindLineEnd, FindsTheFirstCrOrLf) {
   const struct {
     std::string text;
@@ -42,3 +44,5 @@ TEST(FindLineEnd, FindsEveryPlaceInTextsOfEverySize) {
     }
   }
 }
+
+}  // namespace corvane

@@ -7,6 +7,8 @@
 
 #include "general/channels.h"
 
+namespace corvane {
+
 // Runs `action` and returns the IoError it throws; fails the test if none.
 template <typename Action>
 IoError CaughtError(Action action) {
@@ -18,5 +20,7 @@ IoError CaughtError(Action action) {
   ADD_FAILURE() << "no IoError";
   return {};
 }
+
+}  // namespace corvane
 
 #endif  // TESTS_CAUGHT_ERROR_H_

@@ -12,6 +12,8 @@
 #include "tests/caught_error.h"
 #include "tests/test_util.h"
 
+namespace corvane {
+
 namespace {
 
 using Lines = std::vector<std::pair<std::string, bool>>;
@@ -382,7 +384,7 @@ TEST_F(ChannelsTest, CreateOutputOnTheOpenInputFailsBeforeChangingIt) {
     SCOPED_TRACE(name);
     OpenInput(input);
     IoError error = CaughtError([&] { CreateOutput(name); });
-    EXPECT_EQ(error.code, kHeldFileError);
+    EXPECT_EQ(error.code, platform::kHeldFileError);
     EXPECT_TRUE(error.os_number);
     ResetChannels();
     EXPECT_EQ(ReadFile(input), "ADD|APT|x\r\n");
@@ -394,7 +396,7 @@ TEST_F(ChannelsTest, CreateSideFileOnTheOutputFails) {
   CreateOutput(dir_.File("Resto.TXT"));
   WriteLine(Channel::kOutput, "kept");
   IoError error = CaughtError([&] { CreateSideFile(dir_.File("Resto.TXT")); });
-  EXPECT_EQ(error.code, kHeldFileError);
+  EXPECT_EQ(error.code, platform::kHeldFileError);
   EXPECT_TRUE(SideFileCreated());
 }
 
@@ -408,7 +410,7 @@ TEST_F(ChannelsTest, AFileLockedForWritingIsHeld) {
     ASSERT_TRUE(holder.held());
     EXPECT_FALSE(InputExists(name));
     IoError error = CaughtError([&] { CreateOutput(name); });
-    EXPECT_EQ(error.code, kHeldFileError);
+    EXPECT_EQ(error.code, platform::kHeldFileError);
     EXPECT_TRUE(error.os_number);
   }
   EXPECT_EQ(ReadFile(name), "theirs");
@@ -425,3 +427,5 @@ TEST_F(ChannelsTest, SideFileIsClosedOnlyWhenCreated) {
   CloseChannels();
   EXPECT_EQ(ReadFile(dir_.File("side.txt")), "FRQ\r\n");
 }
+
+}  // namespace corvane

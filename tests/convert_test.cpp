@@ -12,6 +12,8 @@
 #include "general/waypoints.h"
 #include "tests/test_util.h"
 
+namespace corvane {
+
 namespace {
 
 constexpr char kTail[] = ",0,0,0,-777,6,0,17,0,10.0,2,,,";
@@ -409,3 +411,5 @@ TEST(ConvertRecords, WritesEveryWaypointInOrderWhateverItsLength) {
             kLines[2] + "\r\n" + kLines[4] + "\r\n");
   ResetChannels();
 }
+
+}  // namespace corvane

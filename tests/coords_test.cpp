@@ -13,6 +13,8 @@
 
 #include "general/numbers.h"
 
+namespace corvane {
+
 TEST(ParseNumber, ReadsWholeNumbers) {
   const struct {
     const char* in;
@@ -692,3 +694,5 @@ TEST(DmmToLatAndDmmToLon, FindTheNegativeLetterAtEveryPosition) {
     }
   }
 }
+
+}  // namespace corvane

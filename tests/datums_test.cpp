@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace corvane {
+
 namespace {
 
 TEST(FindDatum, NamesADatumByAnyOfItsSpellings) {
@@ -177,3 +179,5 @@ TEST(MoveToWgs84, LeavesPositionsInWgs84Alone) {
 }
 
 }  // namespace
+
+}  // namespace corvane

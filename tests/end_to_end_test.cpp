@@ -11,6 +11,8 @@
 
 #include "tests/test_util.h"
 
+namespace corvane {
+
 namespace {
 
 const std::string kBannerLine =
@@ -885,3 +887,5 @@ TEST_F(EndToEnd, LargeFilesStreamInLittleMemory) {
   }
 #endif
 }
+
+}  // namespace corvane

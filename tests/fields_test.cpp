@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace corvane {
+
 TEST(FieldAt, CountsFieldsFromOne) {
   const struct {
     const char* line;
@@ -253,3 +255,5 @@ TEST(UpperAscii, ChangesOnlyAsciiLetters) {
   }
   EXPECT_EQ(UpperAscii("abc\xE1"), "ABC\xE1");
 }
+
+}  // namespace corvane

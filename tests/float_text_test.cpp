@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace corvane {
+
 namespace {
 
 // The bits of a double and back (std::bit_cast is not in every library).
@@ -271,3 +273,5 @@ TEST(DoubleFromCharsByStrtod, MatchesTheLibraryOnManyTexts) {
 #endif
 
 }  // namespace
+
+}  // namespace corvane

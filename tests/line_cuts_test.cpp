@@ -12,6 +12,8 @@
 #include "general/waypoints.h"
 #include "tests/plain_rules.h"
 
+namespace corvane {
+
 namespace {
 
 // Checks that `got` holds the fields of `want`, as many as it keeps.
@@ -109,3 +111,5 @@ TEST(LineCuts, AgreeOnRandomLines) {
     ExpectCutsAgree(line);
   }
 }
+
+}  // namespace corvane

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+namespace corvane {
+
 // Where `bytes` end as an input, worked out from their end: at the first
 // Ctrl-Z behind the last byte that is neither Ctrl-Z, CR nor LF, or at
 // their end when no Ctrl-Z stands there.
@@ -142,5 +144,7 @@ inline bool IsPlainReadableDmm(std::string_view text, bool longitude) {
       degrees < limit || (degrees == limit && whole_minutes == 0 && !fraction);
   return minutes_within && value_within;
 }
+
+}  // namespace corvane
 
 #endif  // TESTS_PLAIN_RULES_H_

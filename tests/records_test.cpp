@@ -6,6 +6,8 @@
 
 #include "general/fields.h"
 
+namespace corvane {
+
 namespace {
 
 // The record line of `values`, which must fit the room that
@@ -250,3 +252,5 @@ TEST(AppendRecordLine, FoldsTheIdentAndNamesWhenAsked) {
     }
   }
 }
+
+}  // namespace corvane

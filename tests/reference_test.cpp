@@ -11,6 +11,8 @@
 #include "bench/sequence.h"
 #include "tests/test_util.h"
 
+namespace corvane {
+
 namespace {
 
 // FNV-1a, 64 bits, over every byte of `bytes`.
@@ -302,3 +304,5 @@ TEST(ReferenceOutput, GeneratedFilesReachEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace corvane

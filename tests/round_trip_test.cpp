@@ -12,6 +12,8 @@
 #include "tests/round_trips.h"
 #include "tests/test_util.h"
 
+namespace corvane {
+
 namespace {
 
 // Field 15 of a waypoint line.
@@ -212,3 +214,5 @@ TEST(RoundTrip, TheProgramKeepsLabelsAndAltitudes) {
             std::string::npos)
       << waypoints;
 }
+
+}  // namespace corvane

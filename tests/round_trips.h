@@ -15,6 +15,8 @@
 
 #include "general/convert.h"
 
+namespace corvane {
+
 // The lines that `first` becomes, trip after trip, as the two passes convert
 // it with the kind letter `letter`: first itself, then its waypoint line
 // (for a record line, `is_record`) or its record line, and so on, `trips`
@@ -200,5 +202,7 @@ class LineMaker {
 
   std::function<std::uint32_t()> next_;
 };
+
+}  // namespace corvane
 
 #endif  // TESTS_ROUND_TRIPS_H_

@@ -16,6 +16,8 @@
 #include "tests/plain_rules.h"
 #include "tests/test_util.h"
 
+namespace corvane {
+
 TEST(FatalReport, HasALoneLineFeedBetweenItsLines) {
   EXPECT_EQ(FatalReport("EInOutError", "corvane", 0x8EAE, "File not found"),
             "Exception EInOutError in module corvane at 00008EAE.\n"
@@ -487,3 +489,5 @@ TEST(ScanDirection, AgreesWithALineByLineReading) {
   EXPECT_GT(record_first_ambiguous, kInputs / 10);
   EXPECT_GT(record_first - record_first_ambiguous, kInputs / 10);
 }
+
+}  // namespace corvane

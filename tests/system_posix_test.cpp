@@ -18,6 +18,8 @@
 #include "tests/caught_error.h"
 #include "tests/test_util.h"
 
+namespace corvane {
+
 namespace {
 
 class PosixChannelsTest : public ::testing::Test {
@@ -345,3 +347,5 @@ TEST(PosixEndToEnd, ATemporaryFileLeftBehindIsReplaced) {
   EXPECT_FALSE(FileExists(dir.File(".out.wpt.corvane-tmp")));
   EXPECT_FALSE(std::filesystem::is_symlink(dir.File(".Resto.TXT.corvane-tmp")));
 }
+
+}  // namespace corvane

@@ -11,6 +11,8 @@
 #include "general/channels.h"
 #include "tests/test_util.h"
 
+namespace corvane {
+
 namespace {
 
 const std::string kRecords =
@@ -190,3 +192,5 @@ TEST(WindowsModuleName, IsTheExeFileName) {
   EXPECT_EQ(ModuleName(""), "corvane_tests.exe");
   EXPECT_EQ(CorvaneModuleName(), "corvane.exe");
 }
+
+}  // namespace corvane

@@ -6,6 +6,8 @@
 #include <random>
 #include <stdexcept>
 
+namespace corvane {
+
 TempDir::TempDir() {
   const std::filesystem::path base = std::filesystem::temp_directory_path();
   std::random_device seed;
@@ -112,3 +114,5 @@ std::string MaskedReport(const std::string& text) {
   return "Exception EInOutError in module " + CorvaneModuleName() +
          " at XXXXXXXX.\n" + text + ".\r\n";
 }
+
+}  // namespace corvane

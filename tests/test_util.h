@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace corvane {
+
 // The system's device that reads as empty and takes every write:
 // "/dev/null", or "NUL" on Windows.
 extern const char kNullDevice[];
@@ -183,5 +185,7 @@ std::string MaskAddresses(std::string report);
 
 // The fatal report of the built program for `text`, its address masked.
 std::string MaskedReport(const std::string& text);
+
+}  // namespace corvane
 
 #endif  // TESTS_TEST_UTIL_H_

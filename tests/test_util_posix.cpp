@@ -19,6 +19,8 @@
 
 extern char** environ;
 
+namespace corvane {
+
 const char kNullDevice[] = "/dev/null";
 const int kHeldFileErrorNumber = EBUSY;
 
@@ -28,7 +30,7 @@ namespace {
 std::vector<std::string> ChildEnvironment(
     const std::vector<std::string>& extra) {
   std::vector<std::string> result;
-  for (char** e = environ; *e != nullptr; ++e) {
+  for (char** e = ::environ; *e != nullptr; ++e) {
     std::string entry = *e;
     std::string name = entry.substr(0, entry.find('=') + 1);
     bool replaced = false;
@@ -265,3 +267,5 @@ FileHolder::FileHolder(const std::string& path, bool for_writing) {
 FileHolder::~FileHolder() {
   if (handle_ >= 0) close(static_cast<int>(handle_));
 }
+
+}  // namespace corvane

@@ -7,6 +7,8 @@
 
 #include "tests/test_util.h"
 
+namespace corvane {
+
 const char kNullDevice[] = "NUL";
 const int kHeldFileErrorNumber = ERROR_SHARING_VIOLATION;
 
@@ -132,8 +134,8 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
     }
     in_reader = Handle(own_reader);
     DWORD written = 0;
-    if (!WriteFile(writer, text.data(), static_cast<DWORD>(text.size()),
-                   &written, nullptr) ||
+    if (!::WriteFile(writer, text.data(), static_cast<DWORD>(text.size()),
+                     &written, nullptr) ||
         written != text.size()) {
       throw std::runtime_error("short write");
     }
@@ -202,7 +204,7 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
   if (in_reader) {
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(in_reader.get(), buffer, sizeof buffer, &got, nullptr) &&
+    while (::ReadFile(in_reader.get(), buffer, sizeof buffer, &got, nullptr) &&
            got > 0) {
       result.unread_input.append(buffer, got);
     }
@@ -260,3 +262,5 @@ FileHolder::FileHolder(const std::string& path, bool for_writing) {
 FileHolder::~FileHolder() {
   if (held_) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
+
+}  // namespace corvane

@@ -9,6 +9,8 @@
 #include "general/fields.h"
 #include "general/numbers.h"
 
+namespace corvane {
+
 TEST(WaypointHeader, IsTheFileTypeAndThreeFixedLines) {
   std::string_view first = kWaypointHeader[0];
   EXPECT_EQ(first.substr(0, 38), "OziExplorer Waypoint File Version 1.1 ");
@@ -300,3 +302,5 @@ TEST(AppendWaypointLine, BuildsTheSameLineEveryWay) {
     }
   }
 }
+
+}  // namespace corvane

@@ -22,6 +22,8 @@
 
 #include "tests/test_util.h"
 
+namespace corvane {
+
 namespace {
 
 // The user a run without rights runs as: "nobody".
@@ -577,3 +579,5 @@ TEST(Interruption, LeavesTheOutputAndTheSideFileAsTheyWere) {
 }
 
 }  // namespace
+
+}  // namespace corvane

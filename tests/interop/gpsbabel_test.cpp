@@ -27,6 +27,8 @@
 #include "tests/interop/interop_util.h"
 #include "tests/test_util.h"
 
+namespace corvane {
+
 namespace {
 
 #define SKIP_WITHOUT_GPSBABEL()                                           \
@@ -426,3 +428,5 @@ TEST(GpsbabelToRecords, PointsInAnotherDatumLieWhereGpsbabelPutsThem) {
 }
 
 }  // namespace
+
+}  // namespace corvane

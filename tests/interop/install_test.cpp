@@ -10,6 +10,8 @@
 #include "tests/interop/interop_util.h"
 #include "tests/test_util.h"
 
+namespace corvane {
+
 namespace {
 
 const std::string kManPage = std::string(CORVANE_SOURCE_DIR) + "/man/corvane.1";
@@ -118,3 +120,5 @@ TEST(Package, InstalledProgramConvertsLikeTheBuiltOne) {
 }
 
 }  // namespace
+
+}  // namespace corvane

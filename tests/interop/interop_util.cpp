@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace corvane {
+
 namespace {
 
 // The text between `open` and the next `close` in `element`, or nothing.
@@ -112,3 +114,5 @@ std::vector<std::string> CrLfLines(std::string_view text) {
   }
   return lines;
 }
+
+}  // namespace corvane

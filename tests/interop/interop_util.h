@@ -11,6 +11,8 @@
 
 #include "tests/test_util.h"
 
+namespace corvane {
+
 // True when `name` is an executable file in one of the folders of PATH.
 bool HasTool(std::string_view name);
 
@@ -42,5 +44,7 @@ std::string Cp1252ToUtf8(std::string_view text);
 
 // The lines of `text` cut at CR LF, without the line ends.
 std::vector<std::string> CrLfLines(std::string_view text);
+
+}  // namespace corvane
 
 #endif  // TESTS_INTEROP_INTEROP_UTIL_H_

@@ -16,6 +16,8 @@
 
 #include "tests/test_util.h"
 
+namespace corvane {
+
 namespace {
 
 using namespace std::string_literals;
@@ -313,3 +315,5 @@ TEST(LargeFile, LinesOfNulBytesAreKept) {
 }
 
 }  // namespace
+
+}  // namespace corvane

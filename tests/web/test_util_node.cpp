@@ -12,6 +12,8 @@
 
 #include "tests/test_util.h"
 
+namespace corvane {
+
 const char kNullDevice[] = "/dev/null";
 const int kHeldFileErrorNumber = EBUSY;
 
@@ -115,3 +117,5 @@ long PeakMemoryKb(const std::string&, const std::vector<std::string>&) {
 FileHolder::FileHolder(const std::string&, bool) { handle_ = -1; }
 
 FileHolder::~FileHolder() {}
+
+}  // namespace corvane
