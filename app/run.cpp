@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "general/bytesearch.h"
 #include "general/channels.h"
 #include "general/convert.h"
 #include "general/fields.h"
@@ -64,62 +63,19 @@ bool RestHoldsConvertibleRecord() {
   return found;
 }
 
-// The start of the line after the one whose line end begins at `end` in
-// `block`: past the LF of a CR LF. A CR that is the block's last byte
-// leaves its LF, if any, to the next block.
-std::size_t PastLineEnd(std::string_view block, std::size_t end) {
-  std::size_t next = end + 1;
-  if (block[end] == '\r' && next < block.size() && block[next] == '\n') ++next;
-  return next;
-}
-
-// True when a line of the rest of the input holds a coordinate pair, read
-// to its end in blocks, with the lines cut as ReadNextLine cuts them. A
-// pair needs commas, so only the lines that hold one are cut out and
-// looked at; the stretches between are passed over whole. Record files
-// hold few commas, so this costs little more than the reading.
+// True when a line of the rest of the input holds a coordinate pair. A
+// pair needs a comma, and record files hold few, so only the lines that
+// hold one are read; the rest of the input is then read to its end.
 bool RestHoldsCoordinatePair() {
-  bool found = false;
-  // The current line's bytes in earlier blocks: it goes on in the next.
-  std::string line;
-  // The last block ended with a CR, whose LF may open the next one.
-  bool after_cr = false;
-  for (std::string_view block = ReadNextBlock(); !block.empty();
-       block = ReadNextBlock()) {
-    if (found) continue;
-    std::size_t start = after_cr && block.front() == '\n' ? 1 : 0;
-    after_cr = block.back() == '\r';
-    if (!line.empty()) {
-      // The line begun in an earlier block ends at this block's first line
-      // end, if it has one, whether or not its bytes here hold a comma.
-      std::size_t end = start + FindLineEnd(block.substr(start));
-      line.append(block.substr(start, end - start));
-      if (end == block.size()) continue;
-      found = HasCoordinatePair(line);
-      line.clear();
-      start = PastLineEnd(block, end);
+  for (;;) {
+    LineRead read = ReadNextLineHolding(',');
+    if (read.at_end) return false;
+    if (HasCoordinatePair(read.line)) {
+      while (!ReadNextBlock().empty()) {
+      }
+      return true;
     }
-    // `start` is a line start from here on.
-    while (!found) {
-      std::size_t comma = block.find(',', start);
-      if (comma == std::string_view::npos) break;
-      // The comma's line starts past the last line end in front of it.
-      std::size_t end = FindLastLineEnd(block.substr(start, comma - start));
-      if (end != std::string_view::npos)
-        start = PastLineEnd(block, start + end);
-      end = comma + FindLineEnd(block.substr(comma));
-      if (end == block.size()) break;  // it goes on in the next block
-      found = HasCoordinatePair(block.substr(start, end - start));
-      start = PastLineEnd(block, end);
-    }
-    if (found) continue;
-    // Keep the last line, unfinished here, for the next block.
-    std::size_t end = FindLastLineEnd(block.substr(start));
-    if (end != std::string_view::npos) start = PastLineEnd(block, start + end);
-    line.assign(block.substr(start));
   }
-  // The last line ends at the end of the input without a line end.
-  return found || HasCoordinatePair(line);
 }
 
 // A byte that stands between arguments outside a quoted stretch.
@@ -221,9 +177,15 @@ void ShowUsage() {
 }
 
 Direction ScanDirection(std::string_view input) {
+  OpenInput(input);
+  Direction direction = ScanOpenInput();
+  CloseInput();
+  return direction;
+}
+
+Direction ScanOpenInput() {
   bool records = false;
   bool coordinates = false;
-  OpenInput(input);
   for (;;) {
     LineRead read = ReadNextLine();
     // A flag once set stays set, so its test is skipped from then on; the
@@ -244,7 +206,6 @@ Direction ScanDirection(std::string_view input) {
       break;
     }
   }
-  CloseInput();
   if (records && coordinates) return Direction::Ambiguous;
   if (coordinates) return Direction::WaypointsToRecords;
   if (records) return Direction::RecordsToWaypoints;

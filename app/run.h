@@ -64,6 +64,10 @@ void ShowUsage();
 // direction its lines call for.
 Direction ScanDirection(std::string_view input);
 
+// The same for the input channel already open, read to its end and left
+// open.
+Direction ScanOpenInput();
+
 // Scans the input, then converts it, shows the usage screen or does
 // nothing; returns the direction found.
 Direction ChooseDirection(std::string_view input, std::string_view output,

@@ -1,9 +1,12 @@
-// Reads any bytes as an input file through the input channel and checks
-// every line and the end flag against a plain split of the same bytes.
+// Reads any bytes through the input channel, from memory in reads of sizes
+// that the fuzzer chooses, file-like and device-like, and checks every line
+// and the end flag against a plain split of the same bytes; then reads the
+// lines that hold a chosen byte and checks those.
 //
 // The first byte chooses a run of filler bytes put in front of the rest, so
 // that line ends, Ctrl-Z and long lines also meet the edge of the channel's
-// read buffer.
+// read buffer; the second the byte looked for; then comes the read plan
+// (tests/memory_source.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,8 +14,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "fuzz/fuzz_file.h"
 #include "general/channels.h"
+#include "tests/memory_source.h"
 #include "tests/plain_rules.h"
 
 namespace corvane {
@@ -59,29 +62,17 @@ void PutFiller(std::uint8_t choice, std::string& bytes) {
   bytes.append(tail, kTails[(choice >> 3) & 3]);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
-                                      std::size_t size) {
-  if (size == 0) return 0;
-  // Kept from input to input: big buffers are costly to map afresh.
-  static std::string bytes;
+// Reads the input line by line from `source` and checks the lines against
+// `want` and the bytes they hold against `expected`.
+void CheckLines(InputSource& source, const std::vector<Line>& want,
+                std::string_view expected) {
   static std::string joined;
-  static std::string expected;
-  static std::vector<Line> want;
-  PutFiller(data[0], bytes);
-  bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
-
-  const std::string name = MemoryFileOf(bytes);
-
-  ReferenceLines(bytes, want);
   ResetChannels();
-  OpenInput(name);
+  OpenInputFrom(source);
   joined.clear();
   for (std::size_t i = 0;; ++i) {
     FUZZ_CHECK(i < want.size());
     LineRead read = ReadNextLine();
-    FUZZ_CHECK(read.line.find_first_of("\r\n") == std::string_view::npos);
     FUZZ_CHECK(read.at_end == want[i].at_end);
     FUZZ_CHECK(read.line == want[i].text);
     joined += read.line;
@@ -93,7 +84,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     FUZZ_CHECK(read.at_end && read.line.empty());
   }
   CloseInput();
+  FUZZ_CHECK(joined == expected);
+}
 
+// Reads the lines that hold `c` from `source` and checks them against
+// those of `want`.
+void CheckLinesHolding(char c, InputSource& source,
+                       const std::vector<Line>& want) {
+  ResetChannels();
+  OpenInputFrom(source);
+  for (const Line& line : want) {
+    if (line.text.find(c) == std::string_view::npos) continue;
+    LineRead read = ReadNextLineHolding(c);
+    FUZZ_CHECK(!read.at_end);
+    FUZZ_CHECK(read.line == line.text);
+  }
+  LineRead read = ReadNextLineHolding(c);
+  FUZZ_CHECK(read.at_end && read.line.empty());
+  FUZZ_CHECK(ReadNextLine().at_end);
+  CloseInput();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size < 2) return 0;
+  // Kept from input to input: big buffers are costly to map afresh.
+  static std::string bytes;
+  static std::string expected;
+  static std::vector<Line> want;
+  static constexpr char kLookedFor[] = {',', '|', 'a', '\x1A'};
+  PutFiller(data[0], bytes);
+  const char looked_for = kLookedFor[data[1] & 3];
+  std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
+  ReadPlan plan = TakeReadPlan(rest);
+  bytes.append(rest);
+
+  ReferenceLines(bytes, want);
   // The lines hold every byte of the input but its CRs and LFs: a Ctrl-Z
   // that does not end the input is kept.
   std::string_view kept = std::string_view(bytes).substr(0, InputEndOf(bytes));
@@ -101,7 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (char c : kept) {
     if (c != '\r' && c != '\n') expected += c;
   }
-  FUZZ_CHECK(joined == expected);
+
+  // Whatever the sizes of the reads, and whether or not the position can
+  // be put back, the lines are the same.
+  for (SourceMode mode : {SourceMode::kFileLike, SourceMode::kDeviceLike}) {
+    MemorySource source(bytes, mode, plan.read_sizes);
+    CheckLines(source, want, expected);
+  }
+  MemorySource source(bytes, plan.mode, plan.read_sizes);
+  CheckLinesHolding(looked_for, source, want);
   return 0;
 }
 

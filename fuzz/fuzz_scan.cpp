@@ -1,10 +1,11 @@
-// Scans any bytes as an input file and checks the direction found against
-// a plain reading of the same bytes line by line.
+// Scans any bytes as an input, from memory in reads of sizes that the
+// fuzzer chooses, file-like and device-like, and checks the direction found
+// against a plain reading of the same bytes line by line.
 //
 // The first byte chooses a first line, a record or a coordinate pair, so
-// that the rest is read the quick way, in blocks, and a run of filler bytes
-// after it, so that markers, commas and line ends also meet the edge of the
-// channel's read buffer.
+// that the rest is read the quick way, and a run of filler bytes after it,
+// so that markers, commas and line ends also meet the edge of the channel's
+// read buffer; then comes the read plan (tests/memory_source.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,10 +13,10 @@
 
 #include "app/run.h"
 #include "fuzz/fuzz_check.h"
-#include "fuzz/fuzz_file.h"
 #include "general/channels.h"
 #include "general/fields.h"
 #include "general/waypoints.h"
+#include "tests/memory_source.h"
 #include "tests/plain_rules.h"
 
 namespace corvane {
@@ -63,12 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (size == 0) return 0;
   static std::string bytes;
   PutStart(data[0], bytes);
-  bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  ReadPlan plan = TakeReadPlan(rest);
+  bytes.append(rest);
 
-  const std::string name = MemoryFileOf(bytes);
-
-  ResetChannels();
-  FUZZ_CHECK(ScanDirection(name) == ReferenceDirection(bytes));
+  const Direction want = ReferenceDirection(bytes);
+  for (SourceMode mode : {SourceMode::kFileLike, SourceMode::kDeviceLike}) {
+    MemorySource source(bytes, mode, plan.read_sizes);
+    ResetChannels();
+    OpenInputFrom(source);
+    FUZZ_CHECK(ScanOpenInput() == want);
+    // The scan reads the whole input.
+    FUZZ_CHECK(ReadNextBlock().empty());
+    CloseInput();
+  }
   return 0;
 }
 

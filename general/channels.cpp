@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "general/bytesearch.h"
 #include "general/platform.h"
 
 namespace corvane {
@@ -18,8 +19,44 @@ constexpr char kLf = 0x0A;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kUnknown = ~std::size_t{0};
 
+// The input source of a file that OpenInput opens.
+class FileSource final : public InputSource {
+ public:
+  void Open(std::string_view name) {
+    file_ = platform::OpenForReading(name);
+    regular_ = platform::IsRegularFile(file_);
+  }
+
+  void Close() {
+    platform::FileHandle file = file_;
+    file_ = {};
+    platform::Close(file);
+  }
+
+  void CloseQuietly() {
+    if (platform::IsOpen(file_)) platform::CloseQuietly(file_);
+    file_ = {};
+  }
+
+  std::size_t ReadSome(char* to, std::size_t most) override {
+    return platform::ReadSome(file_, to, most);
+  }
+  bool CanGoBack() const override { return regular_; }
+  std::uint64_t Position() override { return platform::ReadPosition(file_); }
+  void SetPosition(std::uint64_t position) override {
+    platform::SetReadPosition(file_, position);
+  }
+
+ private:
+  platform::FileHandle file_;
+  bool regular_ = false;
+};
+
 struct InputChannel {
-  platform::FileHandle file;
+  // Where the bytes come from while the channel is open; null when closed.
+  InputSource* source = nullptr;
+  // The source of the file that OpenInput opened.
+  FileSource file;
   // A file on disk, whose reading position can be put back.
   bool regular = false;
   std::size_t pos = 0;   // next unread byte of `buffer`
@@ -137,11 +174,11 @@ bool NothingButEndMarksFollow(InputChannel& in) {
   }
   at += kept.size();
   if (in.physical_end) return true;
-  const std::uint64_t back = in.regular ? platform::ReadPosition(in.file) : 0;
+  const std::uint64_t back = in.regular ? in.source->Position() : 0;
   bool text_follows = false;
   for (;;) {
     char chunk[4096];
-    std::size_t n = platform::ReadSome(in.file, chunk, sizeof chunk);
+    std::size_t n = in.source->ReadSome(chunk, sizeof chunk);
     if (n == 0) {
       // A regular file is put back below; nothing is left of any other.
       if (!in.regular) in.physical_end = true;
@@ -156,7 +193,7 @@ bool NothingButEndMarksFollow(InputChannel& in) {
     }
     at += n;
   }
-  if (in.regular) platform::SetReadPosition(in.file, back);
+  if (in.regular) in.source->SetPosition(back);
   return !text_follows;
 }
 
@@ -180,9 +217,9 @@ std::size_t InputEndInBuffer(InputChannel& in) {
   }
 }
 
-// Fills the input buffer when it is used up; false at the end of the input.
-bool FillInput(InputChannel& in) {
-  if (in.pos < in.end) return true;
+// Fills the used-up input buffer anew; false at the end of the input. Kept
+// out of line: once a buffer, it would otherwise weigh on every line's read.
+[[gnu::noinline]] bool RefillInput(InputChannel& in) {
   if (in.end < in.size || in.physical_end) return false;
   in.offset += in.size;
   in.pos = in.size = in.end = 0;
@@ -196,7 +233,7 @@ bool FillInput(InputChannel& in) {
     }
     in.size = n;
   } else if (!in.physical_end) {
-    in.size = platform::ReadSome(in.file, in.buffer, kBufferSize);
+    in.size = in.source->ReadSome(in.buffer, kBufferSize);
   }
   if (in.size == 0) {
     in.physical_end = true;
@@ -206,6 +243,9 @@ bool FillInput(InputChannel& in) {
   in.next_cr = in.next_lf = kUnknown;
   return in.end > 0;
 }
+
+// Fills the input buffer when it is used up; false at the end of the input.
+bool FillInput(InputChannel& in) { return in.pos < in.end || RefillInput(in); }
 
 // The place of `c` at or after `pos` in the input's buffer, or `end`. The
 // C library's memchr looks at many bytes a step.
@@ -250,13 +290,18 @@ void ShowMissingInputAndLeaveItClosed(std::string_view name) {
 }  // namespace
 
 void OpenInput(std::string_view name) {
-  InputChannel& in = channels.input;
   if (!InputExists(name)) {
     ShowMissingInputAndLeaveItClosed(name);
     return;
   }
-  in.file = platform::OpenForReading(name);
-  in.regular = platform::IsRegularFile(in.file);
+  channels.input.file.Open(name);
+  OpenInputFrom(channels.input.file);
+}
+
+void OpenInputFrom(InputSource& source) {
+  InputChannel& in = channels.input;
+  in.source = &source;
+  in.regular = source.CanGoBack();
   in.pos = in.size = in.end = 0;
   in.physical_end = false;
   in.offset = in.text_until = 0;
@@ -277,7 +322,7 @@ bool SideFileCreated() { return channels.side_file_created; }
 
 LineRead ReadNextLine() {
   InputChannel& in = channels.input;
-  if (!platform::IsOpen(in.file)) RaiseIoError(kNotOpenForReading);
+  if (in.source == nullptr) RaiseIoError(kNotOpenForReading);
   if (!FillInput(in)) return {{}, true};
 
   in.line.clear();
@@ -305,9 +350,40 @@ LineRead ReadNextLine() {
   }
 }
 
+LineRead ReadNextLineHolding(char c) {
+  InputChannel& in = channels.input;
+  if (in.source == nullptr) RaiseIoError(kNotOpenForReading);
+  // Between reads `pos` stands at a line start, so every whole line in
+  // front of the first `c` in the buffer is passed over at once.
+  while (FillInput(in)) {
+    std::string_view rest(in.buffer + in.pos, in.end - in.pos);
+    std::size_t at = rest.find(c);
+    if (at != std::string_view::npos) {
+      // Its line starts past the last line end in front of it. That line
+      // end is no CR of a CR LF: the LF would stand behind it.
+      std::size_t end = FindLastLineEnd(rest.substr(0, at));
+      if (end != std::string_view::npos) in.pos += end + 1;
+      return ReadNextLine();
+    }
+    std::size_t end = FindLastLineEnd(rest);
+    if (end != std::string_view::npos) {
+      // No `c` in the buffer: pass over its whole lines. The LF of a CR
+      // that ends the buffer is then an empty line of its own, in front of
+      // the next one, and holds no `c` either.
+      in.pos += end + 1;
+      continue;
+    }
+    // The rest is the start of a line that goes on in the next buffer, or
+    // the input's last line.
+    LineRead read = ReadNextLine();
+    if (read.line.find(c) != std::string_view::npos) return read;
+  }
+  return {{}, true};
+}
+
 std::string_view ReadNextBlock() {
   InputChannel& in = channels.input;
-  if (!platform::IsOpen(in.file)) RaiseIoError(kNotOpenForReading);
+  if (in.source == nullptr) RaiseIoError(kNotOpenForReading);
   if (!FillInput(in)) return {};
   std::string_view block(in.buffer + in.pos, in.end - in.pos);
   in.pos = in.end;
@@ -351,12 +427,12 @@ void EndOutputLine(char* end) {
 
 void CloseInput() {
   InputChannel& in = channels.input;
-  if (!platform::IsOpen(in.file)) return;
-  platform::FileHandle file = in.file;
-  in.file = {};
+  if (in.source == nullptr) return;
+  const bool own_file = in.source == &in.file;
+  in.source = nullptr;
   in.line = std::string();
   in.ahead = std::string();
-  platform::Close(file);
+  if (own_file) in.file.Close();
 }
 
 void CloseChannels() {
@@ -398,9 +474,8 @@ void WaitForEnter() {
 
 void ResetChannels() {
   DiscardOutputs();
-  if (platform::IsOpen(channels.input.file))
-    platform::CloseQuietly(channels.input.file);
-  channels.input.file = {};
+  channels.input.file.CloseQuietly();
+  channels.input.source = nullptr;
   channels.input.line = std::string();
   channels.input.ahead = std::string();
   channels.side_file_created = false;

@@ -18,8 +18,14 @@ namespace corvane {
 // The size of each channel's buffer: the input is read and the outputs are
 // written in blocks of this many bytes. Large enough that the system calls
 // cost little next to the copying, small enough that the three buffers keep
-// a run within a few MiB.
-inline constexpr std::size_t kChannelBufferSize = 128 * 1024;
+// a run within a few MiB. The fuzz targets build the channels with a
+// smaller one (CORVANE_CHANNEL_BUFFER_SIZE), so that every input meets its
+// edges and a read of a few bytes at a time stays cheap.
+#ifndef CORVANE_CHANNEL_BUFFER_SIZE
+#define CORVANE_CHANNEL_BUFFER_SIZE (128 * 1024)
+#endif
+inline constexpr std::size_t kChannelBufferSize = CORVANE_CHANNEL_BUFFER_SIZE;
+static_assert(kChannelBufferSize >= 64, "a buffer holds a line end and more");
 
 // The side file's name, in the working directory.
 inline constexpr std::string_view kSideFileName = "Resto.TXT";
@@ -41,6 +47,27 @@ struct LineRead {
   bool at_end;
 };
 
+// Where the input channel takes its bytes from: a file that OpenInput
+// opens, or any other source that reads as a file or a device does (bytes
+// in memory, for tests).
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+
+  // Reads up to `most` bytes, at least one, into `to`; 0 only at the end.
+  virtual std::size_t ReadSome(char* to, std::size_t most) = 0;
+
+  // True when the reading position can be put back, as on a file on disk;
+  // false for a device or a pipe, whose bytes once read are gone.
+  virtual bool CanGoBack() const = 0;
+
+  // The offset of the next byte to read; only when CanGoBack.
+  virtual std::uint64_t Position() = 0;
+
+  // Puts the reading position at `position`; only when CanGoBack.
+  virtual void SetPosition(std::uint64_t position) = 0;
+};
+
 // True when `name` is not empty and names a regular file or character
 // device that can be opened for reading and is not locked for writing by
 // another process. Never fails and shows nothing.
@@ -50,6 +77,11 @@ bool InputExists(std::string_view name);
 // writers. When InputExists says no, shows the missing-input message and
 // the pause instead and leaves the channel closed.
 void OpenInput(std::string_view name);
+
+// Opens the input channel on `source` from its next byte, as OpenInput
+// does on a file. The source stays the caller's: CloseInput lets it go
+// without closing it.
+void OpenInputFrom(InputSource& source);
 
 // Opens `name` for the output channel. Fails with kHeldFileError
 // (general/platform.h), before the file is changed, when it is a file that
@@ -71,6 +103,12 @@ bool SideFileCreated();
 // At the end gives the empty line with `at_end` set, again on every later
 // call. Fails with code 104 when the input channel is not open.
 LineRead ReadNextLine();
+
+// Reads on to the next line that holds the byte `c`, neither CR nor LF,
+// and gives it as ReadNextLine would; the lines in between are passed over
+// without being cut out one by one. At the end gives the empty line with
+// `at_end` set. Fails with code 104 when the input channel is not open.
+LineRead ReadNextLineHolding(char c);
 
 // Reads the input channel on from where the last read stopped, in blocks
 // rather than lines: returns the next unread bytes of the input, as many as

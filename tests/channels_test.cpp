@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "general/platform.h"
 #include "tests/caught_error.h"
+#include "tests/memory_source.h"
 #include "tests/test_util.h"
 
 namespace corvane {
@@ -18,10 +20,35 @@ namespace {
 
 using Lines = std::vector<std::pair<std::string, bool>>;
 
-// Reads `path` through the input channel: every (line, at_end) up to the
-// end flag, and one call more to see that the end stays.
-Lines ReadAll(const std::string& path) {
-  OpenInput(path);
+// A way for an input to hand over its bytes: a file on disk, or bytes in
+// memory read as a file or as a device would hand them, in reads of the
+// given sizes (all that is asked for when there are none).
+struct ReadWay {
+  const char* name;
+  bool from_disk;
+  SourceMode mode;
+  std::vector<std::size_t> read_sizes;
+};
+
+// Every way the line rules are checked in: the lines must not depend on it.
+const std::vector<ReadWay>& ReadWays() {
+  static const std::vector<ReadWay> kWays = {
+      {"a file on disk", true, SourceMode::kFileLike, {}},
+      {"file-like, whole reads", false, SourceMode::kFileLike, {}},
+      {"device-like, whole reads", false, SourceMode::kDeviceLike, {}},
+      {"device-like, a byte a read", false, SourceMode::kDeviceLike, {1}},
+      {"file-like, 2 and 3 bytes a read", false, SourceMode::kFileLike, {2, 3}},
+      {"device-like, reads across the buffer's edge",
+       false,
+       SourceMode::kDeviceLike,
+       {kChannelBufferSize - 1, 5, kChannelBufferSize}},
+  };
+  return kWays;
+}
+
+// Reads the open input channel: every (line, at_end) up to the end flag,
+// and one call more to see that the end stays; then closes it.
+Lines ReadAll() {
   Lines lines;
   for (;;) {
     LineRead read = ReadNextLine();
@@ -37,7 +64,21 @@ Lines ReadAll(const std::string& path) {
 class ChannelsTest : public ::testing::Test {
  protected:
   void TearDown() override { ResetChannels(); }
+
+  // Opens the input channel on `bytes`, which must outlive the reading, as
+  // `way` hands them over.
+  void OpenInputOn(const std::string& bytes, const ReadWay& way) {
+    if (way.from_disk) {
+      WriteFile(dir_.File("in.txt"), bytes);
+      OpenInput(dir_.File("in.txt"));
+      return;
+    }
+    source_.emplace(bytes, way.mode, way.read_sizes);
+    OpenInputFrom(*source_);
+  }
+
   TempDir dir_;
+  std::optional<MemorySource> source_;
 };
 
 }  // namespace
@@ -86,10 +127,13 @@ TEST_F(ChannelsTest, ReadNextLineFollowsTheLineRules) {
        {{std::string("a\0b", 3), false}, {"", true}, {"", true}}},
       {"\xEF\xBB\xBFx\r\n", {{"\xEF\xBB\xBFx", false}, {"", true}, {"", true}}},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(::testing::PrintToString(c.bytes));
-    WriteFile(dir_.File("in.txt"), c.bytes);
-    EXPECT_EQ(ReadAll(dir_.File("in.txt")), c.want);
+  for (const ReadWay& way : ReadWays()) {
+    SCOPED_TRACE(way.name);
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes));
+      OpenInputOn(c.bytes, way);
+      EXPECT_EQ(ReadAll(), c.want);
+    }
   }
 }
 
@@ -112,20 +156,22 @@ TEST_F(ChannelsTest, ReadNextBlockReadsTheRestUpToTheEndMark) {
       {"first\r\n\x1A\n", ""},
       {"first\r\n", ""},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
-    WriteFile(dir_.File("in.txt"), c.bytes);
-    OpenInput(dir_.File("in.txt"));
-    EXPECT_EQ(ReadNextLine().line, "first");
-    std::string rest;
-    for (std::string_view block = ReadNextBlock(); !block.empty();
-         block = ReadNextBlock()) {
-      rest += block;
+  for (const ReadWay& way : ReadWays()) {
+    SCOPED_TRACE(way.name);
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
+      OpenInputOn(c.bytes, way);
+      EXPECT_EQ(ReadNextLine().line, "first");
+      std::string rest;
+      for (std::string_view block = ReadNextBlock(); !block.empty();
+           block = ReadNextBlock()) {
+        rest += block;
+      }
+      EXPECT_EQ(rest, c.want);
+      EXPECT_TRUE(ReadNextBlock().empty());
+      EXPECT_TRUE(ReadNextLine().at_end);
+      CloseInput();
     }
-    EXPECT_EQ(rest, c.want);
-    EXPECT_TRUE(ReadNextBlock().empty());
-    EXPECT_TRUE(ReadNextLine().at_end);
-    CloseInput();
   }
   EXPECT_EQ(CaughtError([] { ReadNextBlock(); }).code, kNotOpenForReading);
 }
@@ -141,12 +187,15 @@ TEST_F(ChannelsTest, ReadNextLineReadsLinesAcrossBufferEdges) {
     lines.push_back(std::string(length, static_cast<char>('a' + length % 26)));
     bytes += lines.back() + (length % 2 ? "\r" : "\r\n");
   }
-  WriteFile(dir_.File("in.txt"), bytes);
   Lines want;
   for (const std::string& line : lines) want.emplace_back(line, false);
   want.emplace_back("", true);
   want.emplace_back("", true);
-  EXPECT_EQ(ReadAll(dir_.File("in.txt")), want);
+  for (const ReadWay& way : ReadWays()) {
+    SCOPED_TRACE(way.name);
+    OpenInputOn(bytes, way);
+    EXPECT_EQ(ReadAll(), want);
+  }
 
   const std::string edge(kEdge - 1, 'x');
   const std::string end_marks(kEdge + 10, '\n');
@@ -193,12 +242,68 @@ TEST_F(ChannelsTest, ReadNextLineReadsLinesAcrossBufferEdges) {
       {"a\r\n" + edge + "\r\nb\x1A",
        {{"a", false}, {edge, false}, {"b", false}, {"", true}}},
   };
-  for (const auto& c : kCases) {
-    WriteFile(dir_.File("edge.txt"), c.bytes);
-    Lines got = ReadAll(dir_.File("edge.txt"));
-    got.pop_back();  // the extra call at the end
-    EXPECT_EQ(got, c.want);
+  for (const ReadWay& way : ReadWays()) {
+    SCOPED_TRACE(way.name);
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
+      OpenInputOn(c.bytes, way);
+      Lines got = ReadAll();
+      got.pop_back();  // the extra call at the end
+      EXPECT_EQ(got, c.want);
+    }
   }
+}
+
+// Reading on to the next line that holds a comma passes over the lines in
+// between, wherever they and their line ends fall, and leaves the input at
+// the start of the next line: the line holding it, then the one after it,
+// up to the end.
+TEST_F(ChannelsTest, ReadNextLineHoldingPassesOverTheLinesWithout) {
+  const std::size_t kEdge = kChannelBufferSize;
+  const std::string edge(kEdge - 1, 'x');
+  const std::string end = "(end)";
+  const struct {
+    std::string bytes;
+    std::vector<std::string> want;  // holding, then next, by turns
+  } kCases[] = {
+      {"a\r\nb,c\r\nd\r\ne,f\r\ng", {"b,c", "d", "e,f", "g", end}},
+      {"a\r\nb,c", {"b,c", end}},
+      {"no comma\r\nat all\r\n", {end}},
+      {",\n\n,x\r", {",", "", ",x", end}},
+      // A CR at the buffer's edge, its LF at the start of the next one.
+      {edge + "\r\n,y\r\nz", {",y", "z", end}},
+      {edge + "\r,y\rz", {",y", "z", end}},
+      {edge + "\r\nq\r\n,", {",", end}},
+      // A line across the edge, with its comma on either side.
+      {std::string(kEdge - 3, 'x') + "ab,cd\r\nq",
+       {std::string(kEdge - 3, 'x') + "ab,cd", "q", end}},
+      {"a,b" + std::string(kEdge, 'x') + "\nq",
+       {"a,b" + std::string(kEdge, 'x'), "q", end}},
+      // A long line without one, then a line with one.
+      {std::string(2 * kEdge + 7, 'x') + "\r\n,\r\nq", {",", "q", end}},
+      // The end mark ends the search; any other Ctrl-Z is a byte.
+      {"a\r\n,b\x1A\r\n", {",b", end}},
+      {"a\x1A,b\r\n\x1A,c", {"a\x1A,b", "\x1A,c", end}},
+      {"a\r\n\x1A,", {"\x1A,", end}},
+  };
+  for (const ReadWay& way : ReadWays()) {
+    SCOPED_TRACE(way.name);
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
+      OpenInputOn(c.bytes, way);
+      std::vector<std::string> got;
+      for (bool holding = true;; holding = !holding) {
+        LineRead read = holding ? ReadNextLineHolding(',') : ReadNextLine();
+        got.push_back(read.at_end ? end : std::string(read.line));
+        if (read.at_end) break;
+      }
+      EXPECT_EQ(got, c.want);
+      EXPECT_TRUE(ReadNextLineHolding(',').at_end);
+      CloseInput();
+    }
+  }
+  EXPECT_EQ(CaughtError([] { ReadNextLineHolding(','); }).code,
+            kNotOpenForReading);
 }
 
 TEST_F(ChannelsTest, ReadingAClosedInputFailsWith104) {
