@@ -14,8 +14,8 @@ namespace corvane {
 
 // Converts the record file `input` into the waypoint file `output`; FRQ
 // and RWY lines, and records whose coordinates are not readable
-// (ReadableDmmToLat, ReadableDmmToLon), go unchanged to the side file, in input
-// order, created at the first one.
+// (ReadableDmmToLat, ReadableDmmToLon), go unchanged to the side file, in
+// input order, created at the first one.
 void ConvertRecords(std::string_view input, std::string_view output);
 
 // Converts the waypoint file `input` into the record file `output`.
