@@ -44,17 +44,17 @@ inline bool IsRwyRecord(std::string_view line) {
 
 // Whether each kind mark occurs anywhere in `description`, as KindMarks
 // finds them.
-inline bool HasAptKindMark(std::string_view d) {
-  return KindMarks(d) & kAptBit;
+inline bool HasAptKindMark(std::string_view description) {
+  return KindMarks(description) & kAptBit;
 }
-inline bool HasVorKindMark(std::string_view d) {
-  return KindMarks(d) & kVorBit;
+inline bool HasVorKindMark(std::string_view description) {
+  return KindMarks(description) & kVorBit;
 }
-inline bool HasNdbKindMark(std::string_view d) {
-  return KindMarks(d) & kNdbBit;
+inline bool HasNdbKindMark(std::string_view description) {
+  return KindMarks(description) & kNdbBit;
 }
-inline bool HasIntKindMark(std::string_view d) {
-  return KindMarks(d) & kIntBit;
+inline bool HasIntKindMark(std::string_view description) {
+  return KindMarks(description) & kIntBit;
 }
 
 // `text` folded, as PutFoldedName writes it.
