@@ -16,6 +16,7 @@
 #include "general/numbers.h"
 #include "general/records.h"
 #include "general/waypoints.h"
+#include "tests/forms.h"
 
 namespace corvane {
 

@@ -25,6 +25,7 @@
 #include "fuzz/fuzz_check.h"
 #include "general/coords.h"
 #include "general/numbers.h"
+#include "tests/forms.h"
 #include "tests/plain_rules.h"
 
 namespace corvane {

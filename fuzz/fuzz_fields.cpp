@@ -14,6 +14,7 @@
 #include "general/fields.h"
 #include "general/records.h"
 #include "general/waypoints.h"
+#include "tests/forms.h"
 #include "tests/plain_rules.h"
 
 namespace corvane {

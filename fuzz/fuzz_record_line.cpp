@@ -13,6 +13,7 @@
 #include "general/convert.h"
 #include "general/fields.h"
 #include "general/records.h"
+#include "tests/forms.h"
 #include "tests/plain_rules.h"
 
 namespace corvane {

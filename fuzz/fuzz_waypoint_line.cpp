@@ -13,6 +13,7 @@
 #include "general/convert.h"
 #include "general/fields.h"
 #include "general/records.h"
+#include "tests/forms.h"
 
 namespace corvane {
 

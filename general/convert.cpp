@@ -23,39 +23,6 @@ constexpr std::string_view kLetterMarkTail = "*|||||||";
 
 constexpr std::string_view kMarkingLetters = "ANVI";
 
-// Sets the description's label and values of a record of `kind`, `line`
-// cut into `f`, with its first "//|" at `trailer_mark`, in `parts`.
-void SetDescriptionParts(Kind kind, const Fields& f, std::string_view line,
-                         std::size_t trailer_mark, WaypointParts& parts) {
-  switch (kind) {
-    case Kind::kApt:
-    case Kind::kVor:
-      parts.label = RecordLabel(line, trailer_mark, f.at(5));
-      parts.values = {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10), f.at(11)};
-      parts.value_count = 6;
-      return;
-    case Kind::kNdb:
-      parts.label = RecordLabel(line, trailer_mark, f.at(5));
-      parts.values = {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10)};
-      parts.value_count = 5;
-      return;
-    case Kind::kInt:
-      parts.label = RecordLabel(line, trailer_mark, f.at(3));
-      parts.values = {f.at(4)};
-      parts.value_count = 1;
-      return;
-  }
-}
-
-std::string BuildDescription(Kind kind, std::string_view line) {
-  WaypointParts parts;
-  RecordLineCut cut = CutRecordLine(line);
-  SetDescriptionParts(kind, cut.fields, line, cut.trailer_mark, parts);
-  std::string out;
-  AppendDescription(kind, parts.label, parts.Values(), out);
-  return out;
-}
-
 // The parts of the waypoint line of record `line`, cut into `cut`: the
 // coordinates are written into the two rooms. Nothing when they are not
 // readable: such a record gives no waypoint.
@@ -78,7 +45,7 @@ std::optional<WaypointParts> PartsOf(std::string_view line,
     return read;
   }
   if (parts.kind) {
-    SetDescriptionParts(*parts.kind, f, line, cut.trailer_mark, parts);
+    SetDescriptionParts(*parts.kind, line, cut, parts);
   }
   // Field 15 holds an airport's ALT when that is a number a map program
   // reads as an altitude; the description keeps ALT as it is.
@@ -159,6 +126,29 @@ void WriteSideFileLine(std::string_view line) {
 
 }  // namespace
 
+void SetDescriptionParts(Kind kind, std::string_view line,
+                         const RecordLineCut& cut, WaypointParts& parts) {
+  const Fields& f = cut.fields;
+  switch (kind) {
+    case Kind::kApt:
+    case Kind::kVor:
+      parts.label = RecordLabel(line, cut.trailer_mark, f.at(5));
+      parts.values = {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10), f.at(11)};
+      parts.value_count = 6;
+      return;
+    case Kind::kNdb:
+      parts.label = RecordLabel(line, cut.trailer_mark, f.at(5));
+      parts.values = {f.at(4), f.at(5), f.at(6), f.at(9), f.at(10)};
+      parts.value_count = 5;
+      return;
+    case Kind::kInt:
+      parts.label = RecordLabel(line, cut.trailer_mark, f.at(3));
+      parts.values = {f.at(4)};
+      parts.value_count = 1;
+      return;
+  }
+}
+
 void RecordToWaypointLine(std::string_view line, std::string& out) {
   out.clear();
   RecordLineCut cut = CutRecordLine(line);
@@ -169,25 +159,6 @@ void RecordToWaypointLine(std::string_view line, std::string& out) {
       PartsOf(line, cut, latitude_room, longitude_room);
   if (!parts) return;
   AppendWaypointLine(*parts, out, CommasOf(cut));
-}
-
-std::string RecordToWaypointLine(std::string_view line) {
-  std::string out;
-  RecordToWaypointLine(line, out);
-  return out;
-}
-
-std::string BuildAptDescription(std::string_view line) {
-  return BuildDescription(Kind::kApt, line);
-}
-std::string BuildVorDescription(std::string_view line) {
-  return BuildDescription(Kind::kVor, line);
-}
-std::string BuildNdbDescription(std::string_view line) {
-  return BuildDescription(Kind::kNdb, line);
-}
-std::string BuildIntDescription(std::string_view line) {
-  return BuildDescription(Kind::kInt, line);
 }
 
 void ConvertRecords(std::string_view input, std::string_view output) {
@@ -356,12 +327,6 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
   std::string marked_description;
   ReadWaypointLine(line, kind_letter, marked_description,
                    [&out](const RecordValues& r) { AppendRecordLine(r, out); });
-}
-
-std::string WaypointToRecordLine(std::string_view line, char kind_letter) {
-  std::string out;
-  WaypointToRecordLine(line, kind_letter, out);
-  return out;
 }
 
 void ConvertWaypoints(std::string_view input, std::string_view output,

@@ -6,12 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "general/kind.h"
+#include "general/records.h"
+#include "general/waypoints.h"
+
 namespace corvane {
 
 // Converts the record file `input` into the waypoint file `output`; FRQ
 // and RWY lines, and records whose coordinates are not readable
-// (IsReadableLat, IsReadableLon), go unchanged to the side file, in input
-// order, created at the first one.
+// (ReadableDmmToLat, ReadableDmmToLon), go unchanged to the side file, in
+// input order, created at the first one.
 void ConvertRecords(std::string_view input, std::string_view output);
 
 // Converts the waypoint file `input` into the record file `output`.
@@ -24,14 +28,13 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
 // line, or leaves `out` empty when the line holds no record marker of the
 // four convertible kinds or its coordinates are not readable.
 void RecordToWaypointLine(std::string_view line, std::string& out);
-std::string RecordToWaypointLine(std::string_view line);
 
-// The description of a record line of each kind: the label, the kind mark
-// and the kind's record fields, each followed by "|".
-std::string BuildAptDescription(std::string_view line);
-std::string BuildVorDescription(std::string_view line);
-std::string BuildNdbDescription(std::string_view line);
-std::string BuildIntDescription(std::string_view line);
+// Sets the description's label and values in `parts` for a record of
+// `kind`, `line` cut into `cut` by CutRecordLine: the label behind the
+// first "//|" (else NOMBRE1, for INT the ident), and the kind's record
+// fields, which AppendDescription writes behind the kind mark.
+void SetDescriptionParts(Kind kind, std::string_view line,
+                         const RecordLineCut& cut, WaypointParts& parts);
 
 // The kind letter of a third argument: its first byte, a..z upper-cased;
 // '\0' for an empty text.
@@ -42,7 +45,6 @@ char KindLetterOf(std::string_view kind_source);
 // marks a plain waypoint when it is one of "ANVI".
 void WaypointToRecordLine(std::string_view line, char kind_letter,
                           std::string& out);
-std::string WaypointToRecordLine(std::string_view line, char kind_letter);
 
 }  // namespace corvane
 

@@ -468,36 +468,6 @@ std::string_view ReadableDmmToLon(std::string_view dmm, CoordinateText& room) {
   return WithoutSignOfZero(PutDegrees<'E', 'W', 3, 180, true>(dmm, 1, room));
 }
 
-bool IsReadableLat(std::string_view dmm) {
-  CoordinateText room;
-  return !ReadableDmmToLat(dmm, room).empty();
-}
-
-bool IsReadableLon(std::string_view dmm) {
-  CoordinateText room;
-  return !ReadableDmmToLon(dmm, room).empty();
-}
-
-std::string LatToDmm(std::string_view degrees) {
-  CoordinateText room;
-  return std::string(LatToDmm(degrees, room));
-}
-
-std::string LonToDmm(std::string_view degrees) {
-  CoordinateText room;
-  return std::string(LonToDmm(degrees, room));
-}
-
-std::string DmmToLat(std::string_view dmm) {
-  CoordinateText room;
-  return std::string(DmmToLat(dmm, room));
-}
-
-std::string DmmToLon(std::string_view dmm) {
-  CoordinateText room;
-  return std::string(DmmToLon(dmm, room));
-}
-
 std::string_view FormatSixDecimals(double value, CoordinateText& room) {
   return PutSixDecimals(value, room);
 }

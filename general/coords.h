@@ -10,12 +10,22 @@
 
 namespace corvane {
 
+// Room for the result of a coordinate conversion: the usual short text is
+// written into `text`, any other into `spill`.
+struct CoordinateText {
+  char text[40];
+  std::string spill;
+};
+
+// Each conversion below writes its text into `room` and returns a view of
+// it, valid while the room is neither changed nor reused.
+
 // Decimal-degree text to latitude DMM text: "40.418000" gives "N 40~25.080",
 // "-3" gives "S 02~60.000" (minutes are never carried into the degrees).
-std::string LatToDmm(std::string_view degrees);
+std::string_view LatToDmm(std::string_view degrees, CoordinateText& room);
 
 // Decimal-degree text to longitude DMM text: "-3.699983" gives "W003~41.999".
-std::string LonToDmm(std::string_view degrees);
+std::string_view LonToDmm(std::string_view degrees, CoordinateText& room);
 
 // Latitude DMM text to decimal degrees with six decimals, minutes / 60 +
 // degrees. Text that begins with the written form ("N 40~25.080...", "N"
@@ -29,47 +39,27 @@ std::string LonToDmm(std::string_view degrees);
 // 0xBA, or either in UTF-8: 0xC2 0xB0, 0xC2 0xBA) with any number of them
 // before and after it. Any other text is read from the fixed positions:
 // "N 4" gives "4.000000".
-std::string DmmToLat(std::string_view dmm);
+std::string_view DmmToLat(std::string_view dmm, CoordinateText& room);
 
 // Longitude DMM text to decimal degrees with six decimals, as DmmToLat:
 // the written form is "E" or "W", three digits, "~", "MM.mmm" (degrees
 // 2-4, minutes 6-11, a "W" anywhere negative); typed by hand, the letter
 // is "E", "W", "e" or "w" and the degrees one to three digits
 // (" W3~41.999 " and "W 003 33.650" give "-3.699983" and "-3.560833").
-std::string DmmToLon(std::string_view dmm);
-
-// Room for the result of a coordinate conversion: the usual short text is
-// written into `text`, any other into `spill`.
-struct CoordinateText {
-  char text[40];
-  std::string spill;
-};
-
-// The same four conversions, written into `room` and returned as a view of
-// it, valid while the room is neither changed nor reused.
-std::string_view LatToDmm(std::string_view degrees, CoordinateText& room);
-std::string_view LonToDmm(std::string_view degrees, CoordinateText& room);
-std::string_view DmmToLat(std::string_view dmm, CoordinateText& room);
 std::string_view DmmToLon(std::string_view dmm, CoordinateText& room);
 
-// Whether DmmToLat reads latitude DMM text as meant: the text begins with
-// the written form or is typed by hand, as DmmToLat says, and its minutes
-// are at most 60 and its value at most 90 degrees either way ("N 89~60.000"
-// is, "N 90~00.001", "N 40~61.000" and "N 5 ~25.080" are not). The empty
-// text, that of a missing field, is not.
-bool IsReadableLat(std::string_view dmm);
+// DmmToLat of latitude DMM text that it reads as meant, the empty text for
+// any other (a conversion is never empty). Read as meant is text that
+// begins with the written form or is typed by hand, as DmmToLat says, and
+// whose minutes are at most 60 and value at most 90 degrees either way
+// ("N 89~60.000" is, "N 90~00.001", "N 40~61.000" and "N 5 ~25.080" are
+// not). The empty text, that of a missing field, is not.
+std::string_view ReadableDmmToLat(std::string_view dmm, CoordinateText& room);
 
 // The same for longitude DMM text and DmmToLon, at most 180 degrees.
-bool IsReadableLon(std::string_view dmm);
-
-// DmmToLat and DmmToLon of text that IsReadableLat and IsReadableLon
-// accept, written into `room`; the empty text for any other text (a
-// conversion is never empty).
-std::string_view ReadableDmmToLat(std::string_view dmm, CoordinateText& room);
 std::string_view ReadableDmmToLon(std::string_view dmm, CoordinateText& room);
 
-// FormatFixed(value, 6), written into `room` and returned as a view of it,
-// valid while the room is neither changed nor reused.
+// `value` with six decimals, as AppendFixed(value, 6, ...) writes it.
 std::string_view FormatSixDecimals(double value, CoordinateText& room);
 
 }  // namespace corvane

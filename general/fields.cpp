@@ -88,25 +88,6 @@ void Fields::CutAt(std::size_t end) {
 
 unsigned RecordMarkers(std::string_view line) { return MarkersUntil(line, 0); }
 
-bool IsAptRecord(std::string_view line) {
-  return RecordMarkers(line) & kAptBit;
-}
-bool IsVorRecord(std::string_view line) {
-  return RecordMarkers(line) & kVorBit;
-}
-bool IsNdbRecord(std::string_view line) {
-  return RecordMarkers(line) & kNdbBit;
-}
-bool IsIntRecord(std::string_view line) {
-  return RecordMarkers(line) & kIntBit;
-}
-bool IsFrqRecord(std::string_view line) {
-  return RecordMarkers(line) & kFrqBit;
-}
-bool IsRwyRecord(std::string_view line) {
-  return RecordMarkers(line) & kRwyBit;
-}
-
 bool IsConvertibleRecord(std::string_view line) {
   return MarkersUntil<true>(line, kConvertibleBits) & kConvertibleBits;
 }
@@ -124,11 +105,6 @@ unsigned KindMarks(std::string_view description) {
   });
   return bits;
 }
-
-bool HasAptKindMark(std::string_view d) { return KindMarks(d) & kAptBit; }
-bool HasVorKindMark(std::string_view d) { return KindMarks(d) & kVorBit; }
-bool HasNdbKindMark(std::string_view d) { return KindMarks(d) & kNdbBit; }
-bool HasIntKindMark(std::string_view d) { return KindMarks(d) & kIntBit; }
 
 std::string UpperAscii(std::string_view text) {
   std::string result(text);
@@ -231,12 +207,6 @@ char* PutFoldedName(std::string_view text, char* to) {
   // time, from the same bytes of the text, to the same result.
   FoldBlock(from + size - kBlock, to + size - kBlock);
   return to + size;
-}
-
-std::string FoldName(std::string_view text) {
-  std::string result(text.size(), '\0');
-  PutFoldedName(text, result.data());
-  return result;
 }
 
 }  // namespace corvane

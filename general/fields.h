@@ -223,14 +223,6 @@ inline unsigned MarkerKindBit(std::string_view kind_and_bar) {
 // compared byte for byte; 0 when there is none.
 unsigned RecordMarkers(std::string_view line);
 
-// Each is true when its record marker occurs anywhere in `line`.
-bool IsAptRecord(std::string_view line);
-bool IsVorRecord(std::string_view line);
-bool IsNdbRecord(std::string_view line);
-bool IsIntRecord(std::string_view line);
-bool IsFrqRecord(std::string_view line);
-bool IsRwyRecord(std::string_view line);
-
 // True when `line` holds the marker of an APT, VOR, NDB or INT record; FRQ
 // and RWY lines are not convertible.
 bool IsConvertibleRecord(std::string_view line);
@@ -258,23 +250,14 @@ inline unsigned KindMarkBit(char letter) {
 // that occurs anywhere in `description`; 0 when there is none.
 unsigned KindMarks(std::string_view description);
 
-// Each is true when its kind mark occurs anywhere in `description`.
-bool HasAptKindMark(std::string_view description);
-bool HasVorKindMark(std::string_view description);
-bool HasNdbKindMark(std::string_view description);
-bool HasIntKindMark(std::string_view description);
-
 // Returns `text` with the bytes a..z turned into A..Z; every other byte,
 // accented letters included, is unchanged.
 std::string UpperAscii(std::string_view text);
 
-// Returns `text` with the accented vowels, n with tilde and c with cedilla of
+// Writes `text` folded at `to`, which may not overlap it, and returns the
+// byte after it: the accented vowels, n with tilde and c with cedilla of
 // Windows-1252 replaced by plain capitals (c with cedilla becomes S), then
-// upper-cased by UpperAscii. The length never changes.
-std::string FoldName(std::string_view text);
-
-// Writes FoldName(`text`) at `to`, which may not overlap it; returns the
-// byte after it.
+// upper-cased as UpperAscii does. The length never changes.
 char* PutFoldedName(std::string_view text, char* to);
 
 namespace fields_internal {
@@ -308,7 +291,7 @@ inline constexpr std::array<char, 256> kFoldTable = MakeFoldTable();
 
 }  // namespace fields_internal
 
-// Returns the byte that FoldName turns `c` into.
+// Returns the byte that PutFoldedName turns `c` into.
 inline char FoldByte(char c) {
   return fields_internal::kFoldTable[static_cast<unsigned char>(c)];
 }

@@ -234,12 +234,6 @@ void AppendFixed(double value, int decimals, std::string& out) {
   AppendFixedExact(magnitude, decimals, out);
 }
 
-std::string FormatFixed(double value, int decimals) {
-  std::string out;
-  AppendFixed(value, decimals, out);
-  return out;
-}
-
 std::uint64_t LeadingMagnitude(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;

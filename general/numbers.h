@@ -1,10 +1,10 @@
 // general/numbers.h: decimal number text, the rules that coordinates and
 // the coordinate-pair test rest on: reading a number by its longest valid
 // prefix (ParseNumber), truncation (WholePart), fixed notation with halves
-// rounded away from zero (AppendFixed, FormatFixed), the leading integer of
-// a field (LeadingMagnitude), and the short ways of reading and writing the
-// usual numbers that the coordinate conversions build on. Nothing here fails:
-// odd text gives a defined result. Pure functions of their arguments.
+// rounded away from zero (AppendFixed), the leading integer of a field
+// (LeadingMagnitude), and the short ways of reading and writing the usual
+// numbers that the coordinate conversions build on. Nothing here fails: odd
+// text gives a defined result. Pure functions of their arguments.
 #ifndef GENERAL_NUMBERS_H_
 #define GENERAL_NUMBERS_H_
 
@@ -26,14 +26,12 @@ namespace corvane {
 // "-40,5" gives -40, "1e+" gives 1; a text without a digit gives 0.
 double ParseNumber(std::string_view text);
 
-// Writes `value` with `decimals` decimals: "-" for every negative value and
-// negative zero, integer digits without leading zeros, halves rounded away
-// from zero. The half is decided on the exact value first rounded to 17
-// decimals (below 10) or 18 significant digits (from 10 up). Infinities and
-// NaN give "inf" and "nan" behind the sign. `decimals` is taken within 0..20.
-std::string FormatFixed(double value, int decimals);
-
-// FormatFixed, appending to `out`.
+// Appends `value` with `decimals` decimals to `out`: "-" for every negative
+// value and negative zero, integer digits without leading zeros, halves
+// rounded away from zero. The half is decided on the exact value first
+// rounded to 17 decimals (below 10) or 18 significant digits (from 10 up).
+// Infinities and NaN give "inf" and "nan" behind the sign. `decimals` is
+// taken within 0..20.
 void AppendFixed(double value, int decimals, std::string& out);
 
 // The magnitude of the integer that `text` begins with, after blanks

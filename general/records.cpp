@@ -167,10 +167,6 @@ void AppendRecordLine(const RecordValues& v, std::string& out) {
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-std::string_view RecordLabel(std::string_view line, std::string_view fallback) {
-  return RecordLabel(line, line.find(kTrailerMark), fallback);
-}
-
 std::string_view RecordLabel(std::string_view line, std::size_t mark,
                              std::string_view fallback) {
   if (mark == std::string_view::npos) return fallback;

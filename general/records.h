@@ -41,7 +41,7 @@ std::optional<Kind> KindNamed(std::string_view field);
 struct RecordValues {
   Kind kind;
   // When set, the ident, PAIS, NOMBRE1 and NOMBRE2 are written folded, as
-  // FoldName gives them, and the label is compared with them folded.
+  // PutFoldedName writes them, and the label is compared with them folded.
   bool fold_names = false;
   std::string_view ident;
   std::string_view pais;
@@ -91,12 +91,9 @@ struct RecordLineCut {
 
 RecordLineCut CutRecordLine(std::string_view line);
 
-// Returns the label of a record line: the text behind its first "//|",
-// trimmed, or `fallback` when the line has no "//|".
-std::string_view RecordLabel(std::string_view line, std::string_view fallback);
-
-// The same, with `mark` where the first "//|" of `line` stands (npos when
-// it has none).
+// Returns the label of a record line whose first "//|" stands at `mark`:
+// the text behind it, trimmed, or `fallback` when the line has no "//|"
+// (`mark` is npos).
 std::string_view RecordLabel(std::string_view line, std::size_t mark,
                              std::string_view fallback);
 

@@ -172,13 +172,6 @@ void AppendDescription(Kind kind, std::string_view label,
   }
 }
 
-void AppendDescription(Kind kind, std::string_view label,
-                       std::initializer_list<std::string_view> values,
-                       std::string& out, TextCommas commas) {
-  AppendDescription(kind, label, std::span(values.begin(), values.size()), out,
-                    commas);
-}
-
 WaypointLineShape ShapeWaypointLine(const WaypointParts& parts) {
   WaypointLineShape shape;
   shape.length = kWaypointLineStart.size() + parts.name.size() + 1 +
@@ -358,19 +351,6 @@ DescriptionValues ReadDescription(Kind kind, std::string_view description) {
   Fields values(description.substr(mark + KindMark(kind).size()), '|',
                 kValueFields);
   return ReadMarkedValues(kind, description.substr(0, mark), values, 1);
-}
-
-DescriptionValues ReadAptDescription(std::string_view description) {
-  return ReadDescription(Kind::kApt, description);
-}
-DescriptionValues ReadVorDescription(std::string_view description) {
-  return ReadDescription(Kind::kVor, description);
-}
-DescriptionValues ReadNdbDescription(std::string_view description) {
-  return ReadDescription(Kind::kNdb, description);
-}
-DescriptionValues ReadIntDescription(std::string_view description) {
-  return ReadDescription(Kind::kInt, description);
 }
 
 bool WithinLimit(std::string_view text, std::uint64_t limit) {

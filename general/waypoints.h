@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,10 +67,6 @@ enum class TextCommas { kMaybe, kNone };
 // followed by "|". Texts are written as AppendWaypointText writes them.
 void AppendDescription(Kind kind, std::string_view label,
                        std::span<const std::string_view> values,
-                       std::string& out,
-                       TextCommas commas = TextCommas::kMaybe);
-void AppendDescription(Kind kind, std::string_view label,
-                       std::initializer_list<std::string_view> values,
                        std::string& out,
                        TextCommas commas = TextCommas::kMaybe);
 
@@ -190,11 +185,6 @@ inline DescriptionValues ReadDescription(Kind kind,
   }
   return ReadDescription(kind, cut.description);
 }
-
-DescriptionValues ReadAptDescription(std::string_view description);
-DescriptionValues ReadVorDescription(std::string_view description);
-DescriptionValues ReadNdbDescription(std::string_view description);
-DescriptionValues ReadIntDescription(std::string_view description);
 
 // False for an empty text; otherwise true when LeadingMagnitude(`text`)
 // (general/numbers.h) is

@@ -10,6 +10,7 @@
 #include "general/fields.h"
 #include "general/records.h"
 #include "general/waypoints.h"
+#include "tests/forms.h"
 #include "tests/test_util.h"
 
 namespace corvane {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "general/numbers.h"
+#include "tests/forms.h"
 
 namespace corvane {
 

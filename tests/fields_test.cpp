@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/forms.h"
+
 namespace corvane {
 
 TEST(FieldAt, CountsFieldsFromOne) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "general/fields.h"
+#include "tests/forms.h"
 
 namespace corvane {
 

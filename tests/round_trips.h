@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "general/convert.h"
+#include "tests/forms.h"
 
 namespace corvane {
 

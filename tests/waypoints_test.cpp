@@ -8,6 +8,7 @@
 
 #include "general/fields.h"
 #include "general/numbers.h"
+#include "tests/forms.h"
 
 namespace corvane {
 
