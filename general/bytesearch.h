@@ -192,11 +192,8 @@ template <std::size_t kCount>
   return masks;
 }
 
-// The place of the first CR (0x0D) or LF (0x0A) in `text`, or its size when
-// it holds neither.
-std::size_t FindLineEnd(std::string_view text);
-
-// The place of the last CR or LF in `text`, or npos when it holds neither.
+// The place of the last CR (0x0D) or LF (0x0A) in `text`, or npos when it
+// holds neither.
 std::size_t FindLastLineEnd(std::string_view text);
 
 }  // namespace corvane
