@@ -13,6 +13,21 @@ namespace corvane {
 
 namespace {
 
+// The kind mark of `kind` in a description: "|A*|", "|V*|", "|N*|", "|I*|".
+std::string_view KindMark(Kind kind) {
+  switch (kind) {
+    case Kind::kApt:
+      return kAptKindMark;
+    case Kind::kVor:
+      return kVorKindMark;
+    case Kind::kNdb:
+      return kNdbKindMark;
+    case Kind::kInt:
+      return kIntKindMark;
+  }
+  return {};
+}
+
 // AppendWaypointText, or a plain append when `commas` says that `text`
 // holds none.
 void AppendText(std::string_view text, TextCommas commas, std::string& out) {
@@ -114,6 +129,10 @@ void WriteWaypointHeader() {
   }
 }
 
+namespace {
+
+// Fields 5 to 10 of a waypoint line of `kind`, with the commas around them:
+// ",,0,1,4,0,65535," for APT.
 std::string_view KindBlock(Kind kind) {
   switch (kind) {
     case Kind::kApt:
@@ -128,19 +147,7 @@ std::string_view KindBlock(Kind kind) {
   return {};
 }
 
-std::string_view KindMark(Kind kind) {
-  switch (kind) {
-    case Kind::kApt:
-      return kAptKindMark;
-    case Kind::kVor:
-      return kVorKindMark;
-    case Kind::kNdb:
-      return kNdbKindMark;
-    case Kind::kInt:
-      return kIntKindMark;
-  }
-  return {};
-}
+}  // namespace
 
 void AppendWaypointText(std::string_view text, std::string& out) {
   std::size_t start = out.size();
@@ -353,9 +360,15 @@ DescriptionValues ReadDescription(Kind kind, std::string_view description) {
   return ReadMarkedValues(kind, description.substr(0, mark), values, 1);
 }
 
+namespace {
+
+// False for an empty text; otherwise true when LeadingMagnitude(`text`)
+// (general/numbers.h) is below `limit`.
 bool WithinLimit(std::string_view text, std::uint64_t limit) {
   return !text.empty() && LeadingMagnitude(text) < limit;
 }
+
+}  // namespace
 
 bool HasCoordinatePair(std::string_view line) {
   // Only fields 3 and 4 count: the line is cut no further than their end.

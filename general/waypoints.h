@@ -45,13 +45,6 @@ inline constexpr std::size_t kMaxDescription = 100;
 // Writes the four header lines to the output channel.
 void WriteWaypointHeader();
 
-// Fields 5 to 10 of a waypoint line of `kind`, with the commas around them:
-// ",,0,1,4,0,65535," for APT.
-std::string_view KindBlock(Kind kind);
-
-// The kind mark of `kind` in a description: "|A*|", "|V*|", "|N*|", "|I*|".
-std::string_view KindMark(Kind kind);
-
 // Appends `text` as it goes into a text field of a waypoint line: every ","
 // written as kCommaStandIn, so that the line keeps its fields.
 void AppendWaypointText(std::string_view text, std::string& out);
@@ -186,12 +179,9 @@ inline DescriptionValues ReadDescription(Kind kind,
   return ReadDescription(kind, cut.description);
 }
 
-// False for an empty text; otherwise true when LeadingMagnitude(`text`)
-// (general/numbers.h) is
-// below `limit`.
-bool WithinLimit(std::string_view text, std::uint64_t limit);
-
-// True when comma fields 3 and 4 of `line` pass WithinLimit with 90 and 180.
+// True when comma fields 3 and 4 of `line` are coordinates of a latitude
+// and a longitude: not empty, and a leading magnitude
+// (LeadingMagnitude, general/numbers.h) below 90 and 180.
 bool HasCoordinatePair(std::string_view line);
 
 }  // namespace corvane
