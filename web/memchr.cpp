@@ -17,7 +17,10 @@ const unsigned char* FirstInBlock(const unsigned char* p, v128_t matches) {
 
 }  // namespace
 
-extern "C" void* memchr(const void* source, int c, std::size_t n) {
+// Never inlined: the link-time optimisation would copy the loop into every
+// caller, and the page grew by 9 KiB for no measurable gain.
+extern "C" [[gnu::noinline]] void* memchr(const void* source, int c,
+                                          std::size_t n) {
   const unsigned char* p = static_cast<const unsigned char*>(source);
   const unsigned char byte = static_cast<unsigned char>(c);
   if (n < 16) {
