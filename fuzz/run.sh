@@ -24,6 +24,16 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ \
   ${CMAKE_FLAGS:-} >/dev/null
 cmake --build "$build" -j"${JOBS:-2}" --target "${targets[@]}"
 
+# The longest input a target is given. The line reader and the scan run on
+# the fuzz build's 256-byte channel buffers, which a kibibyte crosses four
+# times; longer inputs only repeat the same edges, more slowly.
+max_len_of() {
+  case "$1" in
+    fuzz_line_reader | fuzz_scan) echo 1024 ;;
+    *) echo 4096 ;;
+  esac
+}
+
 mkdir -p "$build/artifacts" "$build/logs"
 failed=()
 for target in "${targets[@]}"; do
@@ -33,7 +43,7 @@ for target in "${targets[@]}"; do
   echo "== $target: ${seconds}s"
   status=0
   "$build/fuzz/$target" "$corpus" "fuzz/corpus/$target" \
-    -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+    -max_total_time="$seconds" -max_len="$(max_len_of "$target")" -timeout=20 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     >"$log" 2>&1 || status=$?
   grep -E '^#[0-9]+.*(DONE|cov:)' "$log" | tail -n 1 || true

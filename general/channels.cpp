@@ -177,7 +177,9 @@ bool NothingButEndMarksFollow(InputChannel& in) {
   const std::uint64_t back = in.regular ? in.source->Position() : 0;
   bool text_follows = false;
   for (;;) {
-    char chunk[4096];
+    // Read on in pieces of at most a buffer: a channel built with small
+    // buffers (the fuzz targets') also meets the pieces' edges.
+    char chunk[std::min<std::size_t>(4096, kBufferSize)];
     std::size_t n = in.source->ReadSome(chunk, sizeof chunk);
     if (n == 0) {
       // A regular file is put back below; nothing is left of any other.
