@@ -41,6 +41,13 @@ constexpr std::string_view kUsageLines[] = {
 // The kind-letter source when there is no third argument.
 constexpr std::string_view kNoKindLetter = " ";
 
+// Reads the rest of the input to its end: the scan reads the whole input,
+// whatever it has found.
+void ReadRestOfInput() {
+  while (!ReadNextBlock().empty()) {
+  }
+}
+
 // True when the rest of the input holds the marker of a convertible
 // record, read to its end in blocks. A marker holds no line end, so it lies
 // in one line wherever it is found; one that two blocks share is found in
@@ -48,19 +55,20 @@ constexpr std::string_view kNoKindLetter = " ";
 bool RestHoldsConvertibleRecord() {
   constexpr std::size_t kSeamSide = 7;  // a marker's length less one
   static_assert(kSeamSide + 1 == std::string_view("ADD|APT|").size());
-  bool found = false;
   std::string tail;  // the last bytes read, at most kSeamSide of them
   std::string seam;
   for (std::string_view block = ReadNextBlock(); !block.empty();
        block = ReadNextBlock()) {
-    if (found) continue;
     seam.assign(tail);
     seam.append(block.substr(0, kSeamSide));
-    found = IsConvertibleRecord(seam) || IsConvertibleRecord(block);
+    if (IsConvertibleRecord(seam) || IsConvertibleRecord(block)) {
+      ReadRestOfInput();
+      return true;
+    }
     tail.append(block.substr(block.size() - std::min(block.size(), kSeamSide)));
     tail.erase(0, tail.size() - std::min(tail.size(), kSeamSide));
   }
-  return found;
+  return false;
 }
 
 // True when a line of the rest of the input holds a coordinate pair. A
@@ -71,8 +79,7 @@ bool RestHoldsCoordinatePair() {
     LineRead read = ReadNextLineHolding(',');
     if (read.at_end) return false;
     if (HasCoordinatePair(read.line)) {
-      while (!ReadNextBlock().empty()) {
-      }
+      ReadRestOfInput();
       return true;
     }
   }

@@ -57,8 +57,6 @@ struct InputChannel {
   InputSource* source = nullptr;
   // The source of the file that OpenInput opened.
   FileSource file;
-  // A file on disk, whose reading position can be put back.
-  bool regular = false;
   std::size_t pos = 0;   // next unread byte of `buffer`
   std::size_t size = 0;  // bytes held in `buffer`
   // Where the input ends in `buffer`: the Ctrl-Z that ends it, or `size`.
@@ -174,7 +172,8 @@ bool NothingButEndMarksFollow(InputChannel& in) {
   }
   at += kept.size();
   if (in.physical_end) return true;
-  const std::uint64_t back = in.regular ? in.source->Position() : 0;
+  const bool regular = in.source->CanGoBack();
+  const std::uint64_t back = regular ? in.source->Position() : 0;
   bool text_follows = false;
   for (;;) {
     // Read on in pieces of at most a buffer: a channel built with small
@@ -183,10 +182,10 @@ bool NothingButEndMarksFollow(InputChannel& in) {
     std::size_t n = in.source->ReadSome(chunk, sizeof chunk);
     if (n == 0) {
       // A regular file is put back below; nothing is left of any other.
-      if (!in.regular) in.physical_end = true;
+      if (!regular) in.physical_end = true;
       break;
     }
-    if (!in.regular) in.ahead.append(chunk, n);
+    if (!regular) in.ahead.append(chunk, n);
     std::size_t text = FindText(std::string_view(chunk, n));
     if (text != std::string_view::npos) {
       in.text_until = at + text;
@@ -195,7 +194,7 @@ bool NothingButEndMarksFollow(InputChannel& in) {
     }
     at += n;
   }
-  if (in.regular) in.source->SetPosition(back);
+  if (regular) in.source->SetPosition(back);
   return !text_follows;
 }
 
@@ -303,7 +302,6 @@ void OpenInput(std::string_view name) {
 void OpenInputFrom(InputSource& source) {
   InputChannel& in = channels.input;
   in.source = &source;
-  in.regular = source.CanGoBack();
   in.pos = in.size = in.end = 0;
   in.physical_end = false;
   in.offset = in.text_until = 0;
