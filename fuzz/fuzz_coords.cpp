@@ -154,10 +154,12 @@ std::string WrittenDegrees(double value) {
 // What DmmToLat (`longitude` false) or DmmToLon gives for `text`, by its
 // definition: text that begins with the written form, and any text not
 // typed by hand, from fixed places (degrees from byte 3 or 2, two or three
-// of them, the minutes from bytes 6 to 11) and negative with an "S" or "W"
-// anywhere; text typed by hand as HandTypedValue reads it.
+// of them, the minutes from bytes 6 to 11); the written form negative when
+// it begins with "S" or "W", other text with an "S" or "W" anywhere; text
+// typed by hand as HandTypedValue reads it.
 std::string DegreesByDefinition(std::string_view text, bool longitude) {
-  if (!BeginsWithWrittenDmm(text, longitude)) {
+  const bool written = BeginsWithWrittenDmm(text, longitude);
+  if (!written) {
     if (std::optional<double> value = HandTypedValue(text, longitude)) {
       return WrittenDegrees(*value);
     }
@@ -167,7 +169,8 @@ std::string DegreesByDefinition(std::string_view text, bool longitude) {
   };
   double value = ParseNumber(slice(5, 6)) / 60.0 +
                  ParseNumber(longitude ? slice(1, 3) : slice(2, 2));
-  if (text.find(longitude ? 'W' : 'S') != std::string_view::npos) {
+  const char south = longitude ? 'W' : 'S';
+  if (written ? text[0] == south : text.find(south) != std::string_view::npos) {
     value = -value;
   }
   return WrittenDegrees(value);
@@ -306,16 +309,16 @@ void CheckRoundTrip(const std::uint8_t* b) {
 }
 
 // The parting of degrees and minutes typed by hand, picked by `pick`: "~"
-// most often, else blanks, or a degree sign of Windows-1252 or UTF-8 with
-// or without a blank before and after it.
+// most often, else blanks, or "~" or a degree sign of Windows-1252 or
+// UTF-8 with or without a blank before and after it.
 std::string Parting(std::uint8_t pick) {
-  static constexpr std::string_view kSigns[] = {"\xB0", "\xBA", "\xC2\xB0",
+  static constexpr std::string_view kSigns[] = {"~", "\xB0", "\xBA", "\xC2\xB0",
                                                 "\xC2\xBA"};
   std::size_t kind = pick % 8;
-  if (kind < 3) return "~";
-  if (kind == 3) return (pick & 0x10) ? " \t" : " ";
+  if (kind < 2) return "~";
+  if (kind == 2) return (pick & 0x10) ? " \t" : " ";
   std::string parting = (pick & 0x10) ? " " : "";
-  parting += kSigns[kind - 4];
+  parting += kSigns[kind - 3];
   if (pick & 0x20) parting += '\t';
   return parting;
 }

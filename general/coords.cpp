@@ -257,14 +257,15 @@ std::size_t DegreeSignLength(std::string_view text, std::size_t pos) {
 }
 
 // Returns where the parting between the degrees and the minutes of DMM text
-// typed by hand ends, when one begins at `pos` of `text`: "~", one or more
-// blanks, or a degree sign with any number of blanks before and after it.
-// npos when none begins there.
+// typed by hand ends, when one begins at `pos` of `text`: one or more
+// blanks, or "~" or a degree sign with any number of blanks before and
+// after it. npos when none begins there.
 std::size_t PartingEnd(std::string_view text, std::size_t pos) {
-  if (pos < text.size() && text[pos] == '~') return pos + 1;
   std::size_t end = pos;
   while (end < text.size() && IsBlankByte(text[end])) ++end;
-  if (std::size_t sign = DegreeSignLength(text, end)) {
+  std::size_t sign =
+      end < text.size() && text[end] == '~' ? 1 : DegreeSignLength(text, end);
+  if (sign != 0) {
     end += sign;
     while (end < text.size() && IsBlankByte(text[end])) ++end;
   }
@@ -356,15 +357,34 @@ double HandTypedValue(const HandTypedDmm& dmm) {
   return dmm.negative ? -value : value;
 }
 
+// The length of the written form of DMM text, "N 40~25.080" or
+// "W003~41.999": what follows it in a field is no part of the coordinate.
+constexpr std::size_t kWrittenFormLength = 11;
+
+// Whether what follows the written form of `dmm`, trimmed of blanks, is
+// one letter of the hemisphere other than its own, in either case: "N
+// 40~25.080S" and "S 40~25.080 n" say both, and are read as neither.
+template <char kNorth, char kSouth>
+bool ContradictsItsHemisphere(std::string_view dmm) {
+  if (dmm.size() <= kWrittenFormLength) return false;
+  std::string_view rest = dmm.substr(kWrittenFormLength);
+  while (!rest.empty() && IsBlankByte(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && IsBlankByte(rest.back())) rest.remove_suffix(1);
+  const char other = dmm[0] == kNorth ? kSouth : kNorth;
+  return rest.size() == 1 && (rest[0] | 0x20) == (other | 0x20);
+}
+
 // Latitude or longitude decimal degrees of DMM text. Text that begins with
 // the written form (the letter kNorth or kSouth, the blank of a latitude,
-// kDegreesCount digits, "~", "MM.mmm") and any text that is not typed by
-// hand as ReadHandTypedDmm reads it take the degrees from `degrees_pos`
-// and the minutes from 0-based 5 to 10, and are negative with kSouth
+// kDegreesCount digits, "~", "MM.mmm") takes the degrees from
+// `degrees_pos`, the minutes from 0-based 5 to 10 and its sign from its
+// first letter alone: a note behind it ("N 39~28.010 SALIDA") is not read.
+// Any text that is neither that nor typed by hand as ReadHandTypedDmm
+// reads it is read from the same places and is negative with kSouth
 // anywhere. With kReadableOnly, text that is not readable gives the empty
-// text: readable is the text that begins with the written form or is
-// typed by hand, with minutes of at most 60 and a value of at most kLimit
-// degrees.
+// text: readable is the text that begins with the written form, not
+// followed by the other hemisphere's letter alone, or is typed by hand,
+// with minutes of at most 60 and a value of at most kLimit degrees.
 template <char kNorth, char kSouth, std::size_t kDegreesCount,
           std::uint32_t kLimit, bool kReadableOnly>
 std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
@@ -385,7 +405,15 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
       return PutSixDecimals(HandTypedValue(*hand), room);
     }
     if (kReadableOnly) return {};
+  } else if (kReadableOnly && ContradictsItsHemisphere<kNorth, kSouth>(dmm)) {
+    return {};
   }
+  // The written form's sign is its letter's; other text is negative with
+  // the south's letter anywhere.
+  auto is_negative = [written, dmm] {
+    return written ? dmm[0] == kSouth
+                   : dmm.find(kSouth) != std::string_view::npos;
+  };
   if (degree_digits && minute_digits) {
     // The value in millionths is degrees x 1000000 plus the thousandths of
     // a minute x 50 / 3, rounded: its fraction is 0, 1/3 or 2/3, never a
@@ -402,15 +430,7 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
       return {};
     }
     if (millionths < kShortLimit) {
-      // The digits and the point fill bytes 5 to 10 and some of 1 to 3:
-      // the letter can only stand in the first five bytes of the usual
-      // eleven.
-      bool negative = false;
-      if (dmm.size() == 11) {
-        for (std::size_t i = 0; i < 5; ++i) negative |= dmm[i] == kSouth;
-      } else {
-        negative = dmm.find(kSouth) != std::string_view::npos;
-      }
+      bool negative = is_negative();
       char* start = WriteMillionths(millionths, end);
       // The "-" is always written and kept only when negative: the sign
       // changes from line to line as often as not.
@@ -426,7 +446,7 @@ std::string_view PutDegrees(std::string_view dmm, std::size_t degrees_pos,
   double minutes = minute_digits ? FixedFormValue<6, 2>(*minute_digits)
                                  : ParseNumber(Slice(dmm, 5, 6));
   double value = minutes / 60.0 + degrees;
-  if (dmm.find(kSouth) != std::string_view::npos) value = -value;
+  if (is_negative()) value = -value;
   return PutSixDecimals(value, room);
 }
 

@@ -30,21 +30,23 @@ std::string_view LonToDmm(std::string_view degrees, CoordinateText& room);
 // Latitude DMM text to decimal degrees with six decimals, minutes / 60 +
 // degrees. Text that begins with the written form ("N 40~25.080...", "N"
 // or "S", a blank, two digits, "~", "MM.mmm") is read from fixed positions
-// (degrees 3-4, minutes 6-11), an "S" anywhere making it negative. Text
-// typed by hand, which once trimmed of bytes 0x00..0x20 is exactly "N",
-// "S", "n" or "s", any such bytes, one or two degree digits, the parting,
-// one or two minute digits and optionally "." or "," and digits, is read
-// as meant: "s 5~25,08" gives "-5.418000", "n 40 28,3" "40.471667".
-// The parting is "~", one or more such bytes, or a degree sign (0xB0 or
-// 0xBA, or either in UTF-8: 0xC2 0xB0, 0xC2 0xBA) with any number of them
-// before and after it. Any other text is read from the fixed positions:
-// "N 4" gives "4.000000".
+// (degrees 3-4, minutes 6-11) and is negative when its first letter is
+// "S": whatever follows the form is not read ("N 39~28.010 SALIDA" gives
+// "39.466833"). Text typed by hand, which once trimmed of bytes
+// 0x00..0x20 is exactly "N", "S", "n" or "s", any such bytes, one or two
+// degree digits, the parting, one or two minute digits and optionally "."
+// or "," and digits, is read as meant: "s 5~25,08" gives "-5.418000", "n
+// 40 28,3" "40.471667". The parting is one or more such bytes, or "~" or a
+// degree sign (0xB0 or 0xBA, or either in UTF-8: 0xC2 0xB0, 0xC2 0xBA)
+// with any number of them before and after it. Any other text is read from
+// the fixed positions, an "S" anywhere making it negative: "N 4" gives
+// "4.000000".
 std::string_view DmmToLat(std::string_view dmm, CoordinateText& room);
 
 // Longitude DMM text to decimal degrees with six decimals, as DmmToLat:
 // the written form is "E" or "W", three digits, "~", "MM.mmm" (degrees
-// 2-4, minutes 6-11, a "W" anywhere negative); typed by hand, the letter
-// is "E", "W", "e" or "w" and the degrees one to three digits
+// 2-4, minutes 6-11, negative when it begins with "W"); typed by hand, the
+// letter is "E", "W", "e" or "w" and the degrees one to three digits
 // (" W3~41.999 " and "W 003 33.650" give "-3.699983" and "-3.560833").
 std::string_view DmmToLon(std::string_view dmm, CoordinateText& room);
 
@@ -52,8 +54,10 @@ std::string_view DmmToLon(std::string_view dmm, CoordinateText& room);
 // any other (a conversion is never empty). Read as meant is text that
 // begins with the written form or is typed by hand, as DmmToLat says, and
 // whose minutes are at most 60 and value at most 90 degrees either way
-// ("N 89~60.000" is, "N 90~00.001", "N 40~61.000" and "N 5 ~25.080" are
-// not). The empty text, that of a missing field, is not.
+// ("N 89~60.000" and "N 5 ~ 25.080" are, "N 90~00.001", "N 40~61.000" and
+// "N 5~25.080!" are not). Written text followed by the other hemisphere's
+// letter alone ("N 40~25.080S", "S 40~25.080 n") says both and is not
+// read. The empty text, that of a missing field, is not.
 std::string_view ReadableDmmToLat(std::string_view dmm, CoordinateText& room);
 
 // The same for longitude DMM text and DmmToLon, at most 180 degrees.

@@ -1,5 +1,6 @@
 #include "general/datums.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -23,6 +24,10 @@ constexpr double kWgs84InverseFlattening = 298.257223563;
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// The latitude from which a point counts as at a pole: a millionth of a
+// degree, the last decimal of a waypoint file, from it.
+constexpr double kNearPole = 89.999999;
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
@@ -105,8 +110,21 @@ std::optional<GeoPosition> MoveToWgs84(const DatumShift& shift,
   const double d_lambda =
       (-shift.dx * sin_lambda + shift.dy * cos_lambda) / (rn * cos_phi);
 
-  return GeoPosition{position.latitude + d_phi * kDegreesPerRadian,
-                     position.longitude + d_lambda * kDegreesPerRadian};
+  GeoPosition moved{position.latitude + d_phi * kDegreesPerRadian,
+                    position.longitude + d_lambda * kDegreesPerRadian};
+  // Within a millionth of a degree of a pole the east-west move divides by
+  // a cosine of almost nothing: the longitude stays as it was.
+  if (std::fabs(position.latitude) >= kNearPole) {
+    moved.longitude = position.longitude;
+  }
+  // A point moved past a pole is held at the pole, and one moved past the
+  // antimeridian comes round to the other side (180.0019 is -179.9981), so
+  // that the moved point is always one that a record can hold.
+  moved.latitude = std::clamp(moved.latitude, -90.0, 90.0);
+  if (std::fabs(moved.longitude) > 180) {
+    moved.longitude = std::remainder(moved.longitude, 360.0);
+  }
+  return moved;
 }
 
 }  // namespace corvane

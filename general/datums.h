@@ -54,7 +54,10 @@ struct GeoPosition {
   double longitude;
 };
 
-// Returns `position`, taken at height 0 on the datum of `shift`, in WGS 84.
+// Returns `position`, taken at height 0 on the datum of `shift`, in WGS 84,
+// always within -90..90 and -180..180: a latitude moved past a pole is held
+// there, a longitude moved past -180 or 180 comes round the other side, and
+// within a millionth of a degree of a pole the longitude is not moved.
 // Returns nothing when the position stays as it is: the shift moves
 // nothing, or it is no place on the Earth (a latitude not strictly between
 // -90 and 90, a longitude beyond -360..360, NaN).

@@ -82,7 +82,7 @@ make_table() {
       if (datums == 0) fail("no datum")
       print "// Made by scripts/make-datum-table.sh from the datum data file: edit"
       print "// that file and run the script rather than changing this one."
-      print "// Included by general/datums.cpp alone."
+      print "// Included by general/datums.cpp, and by the datum tests to go through it."
       print ""
       print "// Each datum: its name, the semi-major axis (m) and inverse flattening"
       print "// of its ellipsoid, and its shift to WGS 84 (dx, dy, dz in m)."

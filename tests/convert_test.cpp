@@ -157,7 +157,8 @@ TEST(RecordToWaypointLine, GivesNothingForUnreadableCoordinates) {
       {"ADD|INT|X|ES|N 40~28.300|-3~33.650", ""},
       {"ADD|INT|X|ES|N 40~61.000|W003~33.650", ""},
       {"ADD|INT|X|ES|N 40~28.300|W180~00.001", ""},
-      {"ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40 ~28.300|W003~33.650|1998", ""},
+      {"ADD|INT|X|ES|N 40~25.080S|W003~33.650", ""},  // north and south
+      {"ADD|INT|X|ES|N 40~25.080|E003~33.650 w", ""},
       {"ADD|VOR|ABC|ES|A|B|W003~33.650|N 40~28.300|113.80", ""},  // swapped
       {"ADD|NDB|AB|ES|A|B|N 40~28.300|W003~33.650",
        "-1,AB,40.471667,-3.560833,,108,1,4,255,16776960,A|N*|ES|A|B|||,0,0,0,"
@@ -171,10 +172,14 @@ TEST(RecordToWaypointLine, GivesNothingForUnreadableCoordinates) {
       {"ADD|INT|X|ES|N 36\26040.500|W003\302\272 33.650",
        "-1,X,36.675000,-3.560833,,70,1,4,65535,8388736,X|I*|ES|,0,0,0,-777,"
        "6,0,17,0,10.0,2,,,"},
-      // The written form keeps its fixed places: an "S" anywhere is south.
-      {"ADD|INT|X|ES|N 40~25.080S|W003~33.650",
-       "-1,X,-40.418000,-3.560833,,70,1,4,65535,8388736,X|I*|ES|,0,0,0,-777,"
+      // The written form keeps its fixed places and its first letter's
+      // sign: a note behind it is not read.
+      {"ADD|INT|X|ES|N 39~28.010 SALIDA|E000~29.110  // W side",
+       "-1,X,39.466833,0.485167,,70,1,4,65535,8388736,X|I*|ES|,0,0,0,-777,"
        "6,0,17,0,10.0,2,,,"},
+      {"ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40 ~28.300|W003~33.650|1998",
+       "-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ES|MADRID|"
+       "BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,,,"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.record);

@@ -13,6 +13,7 @@
 
 #include "general/numbers.h"
 #include "tests/forms.h"
+#include "tests/plain_rules.h"
 
 namespace corvane {
 
@@ -214,8 +215,14 @@ TEST(DmmToLatAndDmmToLon, ReadFixedPositions) {
   } kCases[] = {
       {"N 40~25.080", false, "40.418000"},
       {"S 40~25.080", false, "-40.418000"},
-      {"N 40~25.080S", false, "-40.418000"},  // an S anywhere negates
-      {"N 40~25.0805", false, "40.418000"},   // minutes from bytes 6-11 only
+      // The written form's sign is its first letter's: what follows it is
+      // not read.
+      {"N 40~25.080S", false, "40.418000"},
+      {"N 39~28.010 SALIDA", false, "39.466833"},
+      {"N 37~25.080 Sur", false, "37.418000"},
+      {"S 40~25.080 n", false, "-40.418000"},
+      {"E000~29.110  // W side", true, "0.485167"},
+      {"N 40~25.0805", false, "40.418000"},  // minutes from bytes 6-11 only
       {"N 89~60.000", false, "90.000000"},
       {"S 00~00.000", false, "0.000000"},  // a zero has no sign
       {"", false, "0.000000"},
@@ -227,12 +234,9 @@ TEST(DmmToLatAndDmmToLon, ReadFixedPositions) {
       {"N 5~25.", false, "5.083333"},         // a point without decimals
       {"N 5~125.08", false, "5.418000"},      // three minute digits
       {"N 123~25.080", false, "12.000000"},   // three latitude degree digits
-      {"N 5 ~25.080", false, "5.418000"},     // a blank before the "~"
       {"\xA0s 5~25.080", false, "5.418000"},  // 0xA0 is no blank: not south
       // Near the forms with a parting other than "~" (\260 is 0xB0, a
       // degree sign; \302 is the first byte of one in UTF-8).
-      {"N 40 ~28.300", false, "40.000000"},  // blanks only around a sign
-      {"N 40~ 28.300", false, "40.471667"},
       {"N 40\302 28.3", false, "40.471667"},     // half a UTF-8 sign
       {"N 40\260\26028.3", false, "40.000000"},  // two signs
       {"N 40\260~28.3", false, "40.000000"},
@@ -245,6 +249,7 @@ TEST(DmmToLatAndDmmToLon, ReadFixedPositions) {
       {"W003~33.680  //", true, "-3.561333"},
       {"W3~33.68  //", true, "-3.011333"},  // the "//" stays in the text
       {"-3~33.650", true, "3.010833"},      // a sign for the letter
+      {"-3~33.650 W", true, "-3.010833"},   // no form: a W anywhere negates
       {"-3.560833", true, "17.383333"},     // decimal degrees
       {"E12", true, "12.000000"},
       {"N 40~25.080", true, "40.418000"},  // a latitude letter
@@ -304,6 +309,13 @@ TEST(DmmToLatAndDmmToLon, ReadTextTypedByHandAsMeant) {
       {"E 1\2601", true, "1.016667"},
       {"W 180 0", true, "-180.000000"},
       {"N 89 60", false, "90.000000"},
+      // "~" with blanks around it.
+      {"N 40~ 25.08", false, "40.418000"},
+      {"N 40 ~ 25.08", false, "40.418000"},
+      {"N 40 ~28.300", false, "40.471667"},
+      {"N 5 ~25.080", false, "5.418000"},
+      {"n 40\t~\r25,08", false, "40.418000"},
+      {"W 3 ~ 41.999", true, "-3.699983"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.in);
@@ -324,7 +336,17 @@ TEST(IsReadableLatAndIsReadableLon, AcceptTheFormsWithinTheLimits) {
       // The written form, read from fixed places.
       {"N 40~25.080", false, true},
       {"S 00~00.000", false, true},
-      {"N 40~25.080S", false, true},  // still south
+      {"N 40~25.080S", false, false},  // says north and south
+      {"N 40~25.080 s", false, false},
+      {"S 40~25.080 n", false, false},
+      {"E003~41.999W", true, false},
+      {"W003~41.999\te ", true, false},
+      {"N 40~25.080N", false, true},  // the same hemisphere twice
+      {"W003~41.999w", true, true},
+      {"N 39~28.010 SALIDA", false, true},  // a note is not read
+      {"N 40~25.080SS", false, true},
+      {"E000~29.110  // W side", true, true},
+      {"E000~29.110 S", true, true},  // a latitude's letter
       {"N 40~25.0805", false, true},  // the fifth decimal is no part of it
       {"N 40~60.000", false, true},
       {"N 40~60.001", false, false},
@@ -357,6 +379,10 @@ TEST(IsReadableLatAndIsReadableLon, AcceptTheFormsWithinTheLimits) {
       {"W 003 33.650", true, true},
       {"W003 33.650", true, true},
       {"w 180 0", true, true},
+      {"N 5 ~25.080", false, true},  // blanks around "~"
+      {"N 40 ~ 25.08", false, true},
+      {"W 3 ~ 41.999", true, true},
+      {"W 3 ~ 61", true, false},
       {"W180 0.001", true, false},
       {"e 181~0", true, false},
       // Readable by no form.
@@ -366,7 +392,7 @@ TEST(IsReadableLatAndIsReadableLon, AcceptTheFormsWithinTheLimits) {
       {"40.471667", false, false},
       {"-3.560833", true, false},
       {"-3~33.650", true, false},
-      {"N 5 ~25.080", false, false},  // blanks around "~"
+      {"N 5 ~~25.080", false, false},  // two partings
       {"N 5~25.080x", false, false},
       {"X 5~25.080", false, false},
       {"N 5~25.", false, false},
@@ -638,7 +664,8 @@ TEST(DmmToLatAndDmmToLon, ReadDigitDegreesAsTheGeneralReaderDoes) {
 // DMM text near the usual form, each byte replaced in turn, converts as its
 // definition reads: degrees and minutes from their fixed places by the
 // general reader, minutes / 60 + degrees written with six decimals, and
-// negative with the letter anywhere.
+// negative with the letter first when the text begins with the written
+// form, with the letter anywhere otherwise.
 TEST(DmmToLatAndDmmToLon, FollowTheirDefinitionNearTheUsualForm) {
   auto by_definition = [](const std::string& dmm, std::size_t degrees_pos,
                           std::size_t degrees_count, char letter) {
@@ -648,7 +675,11 @@ TEST(DmmToLatAndDmmToLon, FollowTheirDefinitionNearTheUsualForm) {
     };
     double value = ParseNumber(slice(5, 6)) / 60.0 +
                    ParseNumber(slice(degrees_pos, degrees_count));
-    if (dmm.find(letter) != std::string::npos) value = -value;
+    if (BeginsWithWrittenDmm(dmm, letter == 'W')
+            ? dmm[0] == letter
+            : dmm.find(letter) != std::string::npos) {
+      value = -value;
+    }
     std::string degrees = FormatFixed(value, 6);
     return degrees == "-0.000000" ? degrees.substr(1) : degrees;  // no "-0"
   };
@@ -671,7 +702,8 @@ TEST(DmmToLatAndDmmToLon, FollowTheirDefinitionNearTheUsualForm) {
   }
 }
 
-// The hemisphere letter counts wherever it stands, in text of any length.
+// The written form takes its sign from its first letter alone; in text of
+// no form the hemisphere letter counts wherever it stands, at any length.
 TEST(DmmToLatAndDmmToLon, FindTheNegativeLetterAtEveryPosition) {
   const std::string kBase = "N 40~25.080 and some more text";
   for (std::size_t length = 0; length <= kBase.size(); ++length) {
@@ -690,7 +722,12 @@ TEST(DmmToLatAndDmmToLon, FindTheNegativeLetterAtEveryPosition) {
       auto negated = [](const std::string& degrees) {
         return degrees == "0.000000" ? degrees : "-" + degrees;
       };
-      EXPECT_EQ(DmmToLat(south), negated(DmmToLat(near))) << at;
+      // Behind the written form of a latitude (eleven bytes) a letter is
+      // no part of it; the text is no longitude's written form.
+      const bool behind_written_form = length >= 11 && at >= 11;
+      EXPECT_EQ(DmmToLat(south),
+                behind_written_form ? DmmToLat(near) : negated(DmmToLat(near)))
+          << at;
       EXPECT_EQ(DmmToLon(west), negated(DmmToLon(near))) << at;
     }
   }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""WGS 84 positions of the points in MoveToWgs84's table (datums_test.cpp).
+"""WGS 84 positions of the points in MoveToWgs84's tables (datums_test.cpp).
 
 Written apart from general/datums.cpp, from the standard Molodensky formulas
 as DMA/NIMA TR 8350.2 writes them (the shifts in arc-seconds, height 0), with
@@ -66,4 +66,29 @@ POINTS = [
 
 for name, lat, lon in POINTS:
     wlat, wlon = to_wgs84(name, lat, lon)
+    print(f'{{"{name}", {lat}, {lon}, {wlat:.9f}, {wlon:.9f}}},')
+
+
+# Points whose move crosses the antimeridian or a pole: the longitude comes
+# round the other side, the latitude is held at the pole, and within a
+# millionth of a degree of a pole the longitude is kept.
+EDGE_POINTS = [
+    ("European 1950", 40, 179.999795),
+    ("European 1950", -33.5, -179.9999),
+    ("Tokyo mean", 35, 179.9999),
+    ("Tokyo mean", 35, -179.999),
+    ("European 1950", 89.999999, 10),
+    ("European 1950", 89.9999999, -170.5),
+    ("European 1950", -89.999999, 45),
+    ("Tokyo mean", -89.999999, -180),
+]
+
+print()
+for name, lat, lon in EDGE_POINTS:
+    wlat, wlon = to_wgs84(name, lat, lon)
+    if abs(lat) >= 89.999999:
+        wlon = lon
+    wlat = max(-90.0, min(90.0, wlat))
+    if abs(wlon) > 180:
+        wlon = math.remainder(wlon, 360)
     print(f'{{"{name}", {lat}, {lon}, {wlat:.9f}, {wlon:.9f}}},')

@@ -3,13 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "general/coords.h"
 
 namespace corvane {
 
 namespace {
+
+// The datum table itself, so that a property can go through every datum
+// and every spelling.
+struct DatumSpelling {
+  std::string_view name;
+  int datum;
+};
+#include "general/datum_table.inc"
 
 TEST(FindDatum, NamesADatumByAnyOfItsSpellings) {
   const struct {
@@ -31,6 +44,18 @@ TEST(FindDatum, NamesADatumByAnyOfItsSpellings) {
       {"WGS 84", "WGS 84"},
       {"WGS84", "WGS 84"},
       {"wgs-84", "WGS 84"},
+      // The short names that people and programs write.
+      {"Tokyo", "Tokyo mean"},
+      {"ED50", "European 1950"},
+      {"ed 50", "European 1950"},
+      {"ED-50", "European 1950"},
+      {"NAD27", "N. America 1927 mean"},
+      {"NAD 27", "N. America 1927 mean"},
+      {"nad-27", "N. America 1927 mean"},
+      {"ETRS89", "ETRS89"},
+      {"ETRS 89", "ETRS89"},
+      {"etrs-89", "ETRS89"},
+      {"ED5O", nullptr},
       // Bytes 0x00..0x20 around the name are no part of it; a CR is one.
       {"  European 1950\t\r", "European 1950"},
       {std::string("\0\x01WGS 84\x1F ", 10), "WGS 84"},
@@ -58,6 +83,19 @@ TEST(FindDatum, NamesADatumByAnyOfItsSpellings) {
   }
 }
 
+TEST(FindDatum, FindsEveryDatumAndSpellingOfTheTable) {
+  for (const Datum& datum : kDatums) {
+    const Datum* found = FindDatum(datum.name);
+    ASSERT_NE(found, nullptr) << datum.name;
+    EXPECT_EQ(found->name, datum.name);
+  }
+  for (const DatumSpelling& spelling : kSpellings) {
+    const Datum* found = FindDatum(spelling.name);
+    ASSERT_NE(found, nullptr) << spelling.name;
+    EXPECT_EQ(found->name, kDatums[spelling.datum].name);
+  }
+}
+
 TEST(FindDatum, GivesEachDatumItsOwnEllipsoidAndShift) {
   const Datum* datum = FindDatum("Ord Srvy Grt Britn");
   ASSERT_NE(datum, nullptr);
@@ -82,6 +120,7 @@ TEST(ShiftToWgs84, MovesOnlyFromAnotherEllipsoidOrPlace) {
       {"Ghana", false},  // WGS 84's ellipsoid, no shift
       {"European 1950", true},    {"WGS 72", true},  // a shift of 5 m up
       {"North America 83", true},  // GRS80: the flattening differs
+      {"ETRS89", true},            // the same
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -149,12 +188,13 @@ TEST(MoveToWgs84, LeavesWhatIsNoPlaceOnEarthAlone) {
     double longitude;
     bool moved;
   } kCases[] = {
-      {89.999999, 0, true}, {-89.999999, 359.9, true},
-      {0, -360, true},      {0, 360, true},
-      {90, 0, false},       {-90, 0, false},
-      {95, 10, false},      {40, 360.5, false},
-      {40, -1000, false},   {kNan, 0, false},
-      {0, kNan, false},     {kInf, 0, false},
+      {89.999999, 0, true},  {-89.999999, 359.9, true},
+      {89.9999999, 0, true}, {-89.9999999, 180, true},
+      {0, -360, true},       {0, 360, true},
+      {90, 0, false},        {-90, 0, false},
+      {95, 10, false},       {40, 360.5, false},
+      {40, -1000, false},    {kNan, 0, false},
+      {0, kNan, false},      {kInf, 0, false},
       {0, -kInf, false},
   };
   for (const auto& c : kCases) {
@@ -169,6 +209,98 @@ TEST(MoveToWgs84, LeavesWhatIsNoPlaceOnEarthAlone) {
       EXPECT_NEAR(moved->latitude, c.latitude, 0.01);
     }
   }
+}
+
+// A point moved past the antimeridian comes round the other side, one moved
+// past a pole stays at it, and within a millionth of a degree of a pole
+// the longitude is kept. The WGS 84 values come from
+// tests/datums_reference.py, as above.
+TEST(MoveToWgs84, KeepsEveryPointOnTheEarthsGrid) {
+  const struct {
+    const char* datum;
+    double latitude;
+    double longitude;
+    double want_latitude;
+    double want_longitude;
+  } kCases[] = {
+      // European 1950 moves points east along the antimeridian, Tokyo
+      // west: across it they come round the other side.
+      {"European 1950", 40, 179.999795, 39.997858582, -179.999080845},
+      {"European 1950", -33.5, -179.9999, -33.499711946, -179.998866928},
+      {"Tokyo mean", 35, 179.9999, 35.004804024, 179.994630345},
+      {"Tokyo mean", 35, -179.999, 35.004804071, 179.995730318},
+      // At a pole the longitude stays; the latitude goes no further.
+      {"European 1950", 89.999999, 10, 90.000000000, 10.000000000},
+      {"European 1950", 89.9999999, -170.5, 89.999089860, -170.500000000},
+      {"European 1950", -89.999999, 45, -90.000000000, 45.000000000},
+      {"Tokyo mean", -89.999999, -180, -89.998852867, -180.000000000},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.datum) + " " + std::to_string(c.latitude) + " " +
+                 std::to_string(c.longitude));
+    std::optional<GeoPosition> moved = MoveToWgs84(
+        ShiftToWgs84(FindDatum(c.datum)), {c.latitude, c.longitude});
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_NEAR(moved->latitude, c.want_latitude, 1e-8);
+    EXPECT_NEAR(moved->longitude, c.want_longitude, 1e-8);
+    EXPECT_LE(std::fabs(moved->latitude), 90);
+    EXPECT_LE(std::fabs(moved->longitude), 180);
+  }
+}
+
+// Whatever the datum, a point within range, moved to WGS 84 and written
+// as a waypoint file writes it, gives a record whose coordinates read
+// back: along the antimeridian and near both poles, where a move crosses
+// the grid's edges, and at some places between.
+TEST(MoveToWgs84, GivesRecordsThatReadBackFromEveryDatum) {
+  std::vector<double> latitudes = {
+      -90,   -89.9999999, -89.999999, -89.9999,  -89.99,     -60.5,      0,
+      45.25, 89.99,       89.9999,    89.999999, 89.9999995, 89.9999999, 90};
+  std::vector<double> longitudes = {
+      -180, -179.999999, -179.9999,  -179.998, -0.000001,  0,
+      90.5, 179.998,     179.999795, 179.9999, 179.999999, 180};
+  // And points drawn at random from the bands along the edges.
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;  // [0, 1)
+  };
+  for (int i = 0; i < 40; ++i) {
+    latitudes.push_back(std::round((89.99 + 0.01 * next()) * 1e6) / 1e6);
+    latitudes.push_back(-std::round((89.99 + 0.01 * next()) * 1e6) / 1e6);
+    longitudes.push_back(std::round((179.99 + 0.01 * next()) * 1e6) / 1e6);
+    longitudes.push_back(-std::round((179.99 + 0.01 * next()) * 1e6) / 1e6);
+  }
+  int checked = 0;
+  for (const Datum& datum : kDatums) {
+    const DatumShift shift = ShiftToWgs84(&datum);
+    for (double latitude : latitudes) {
+      for (double longitude : longitudes) {
+        CoordinateText lat_text;
+        CoordinateText lon_text;
+        std::string_view lat = FormatSixDecimals(latitude, lat_text);
+        std::string_view lon = FormatSixDecimals(longitude, lon_text);
+        if (std::optional<GeoPosition> moved =
+                MoveToWgs84(shift, {latitude, longitude})) {
+          lat = FormatSixDecimals(moved->latitude, lat_text);
+          lon = FormatSixDecimals(moved->longitude, lon_text);
+        }
+        CoordinateText lat_dmm;
+        CoordinateText lon_dmm;
+        CoordinateText back;
+        std::string_view lat_record = LatToDmm(lat, lat_dmm);
+        std::string_view lon_record = LonToDmm(lon, lon_dmm);
+        ASSERT_FALSE(ReadableDmmToLat(lat_record, back).empty())
+            << datum.name << " " << latitude << " " << longitude << ": "
+            << lat_record;
+        ASSERT_FALSE(ReadableDmmToLon(lon_record, back).empty())
+            << datum.name << " " << latitude << " " << longitude << ": "
+            << lon_record;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100000);
 }
 
 TEST(MoveToWgs84, LeavesPositionsInWgs84Alone) {

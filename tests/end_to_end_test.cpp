@@ -231,6 +231,10 @@ TEST_F(EndToEnd, ReadsHandTypedCoordinatesAsMeant) {
             "ADD|INT|CCCCC|ES|s 40~25.080|e3~33,65",
             "ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40~28,300|w 3~33.65|1998",
             "ADD|INT|DDDDD|ES|N 40~28.3|W3~33.65  //|Cruce",
+            // A note behind a coordinate is no part of it; "~" may have
+            // blanks around it.
+            "ADD|INT|NASOS|ESPANA|N 39~28.010 SALIDA|E000~29.110  // W side",
+            "ADD|INT|EEEEE|ES|N 40 ~ 25.08|W 3 ~ 41.999",
         }));
   RunResult run = Run({"in.txt", "out.wpt"});
   EXPECT_EQ(run.exit_status, 0);
@@ -246,17 +250,22 @@ TEST_F(EndToEnd, ReadsHandTypedCoordinatesAsMeant) {
                          "ES|MADRID|BARAJAS|1998|||,0,0,0,1998,6,0,17,0,10.0,2,"
                          ",,",
                          "-1,DDDDD,40.471667,-3.560833,,70,1,4,65535,8388736,"
-                         "Cruce|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,"})));
+                         "Cruce|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                         "-1,NASOS,39.466833,0.485167,,70,1,4,65535,8388736,"
+                         "NASOS|I*|ESPANA|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                         "-1,EEEEE,40.418000,-3.699983,,70,1,4,65535,8388736,"
+                         "EEEEE|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,"})));
   EXPECT_EQ(Run({"out.wpt", "back.txt"}).exit_status, 0);
-  EXPECT_EQ(
-      Read("back.txt"),
-      CrLf(Concat(kRecordFileStart,
-                  {"ADD|INT|AAAAA|ES|N 40~28.300|W003~33.650",
-                   "ADD|INT|BBBBB|ES|N 05~25.080|W003~41.999",
-                   "ADD|INT|CCCCC|ES|S 40~25.080|E003~33.650",
-                   "ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40~28.300|"
-                   "W003~33.650|1998",
-                   "ADD|INT|DDDDD|ES|N 40~28.300|W003~33.650  //|Cruce"})));
+  EXPECT_EQ(Read("back.txt"),
+            CrLf(Concat(kRecordFileStart,
+                        {"ADD|INT|AAAAA|ES|N 40~28.300|W003~33.650",
+                         "ADD|INT|BBBBB|ES|N 05~25.080|W003~41.999",
+                         "ADD|INT|CCCCC|ES|S 40~25.080|E003~33.650",
+                         "ADD|APT|LEMD|ES|MADRID|BARAJAS|N 40~28.300|"
+                         "W003~33.650|1998",
+                         "ADD|INT|DDDDD|ES|N 40~28.300|W003~33.650  //|Cruce",
+                         "ADD|INT|NASOS|ESPANA|N 39~28.010|E000~29.110",
+                         "ADD|INT|EEEEE|ES|N 40~25.080|W003~41.999"})));
 }
 
 TEST_F(EndToEnd, CopiesFrqAndRwyLinesToTheSideFileInOrder) {
@@ -343,7 +352,8 @@ TEST_F(EndToEnd, SetsAsideRecordsWhoseCoordinatesAreNotReadable) {
       "ADD|RWY|LEMD|14L|32R",
       "ADD|NDB|GE|ES|A|B|N 40\302\26017.750|W003\260 43.600|408",
       "ADD|INT|C|ES|N 40~60.001|W003~33.650",
-      "ADD|INT|D|ES|N 40~25.080S|W003~33.650",
+      "ADD|INT|D|ES|N 40~25.080S|W003~33.650",  // north and south
+      "ADD|INT|E|ES|S 40~25.080|W003~33.650 e",
   });
   Write("in.txt", input);
   RunResult run = Run({"in.txt", "out.wpt"});
@@ -360,15 +370,15 @@ TEST_F(EndToEnd, SetsAsideRecordsWhoseCoordinatesAreNotReadable) {
            "-1,B,40.471667,-3.560833,,70,1,4,65535,8388736,B|I*|ES|,0,0,0,"
            "-777,6,0,17,0,10.0,2,,,",
            "-1,GE,40.295833,-3.726667,,108,1,4,255,16776960,A|N*|ES|A|B|408||,"
-           "0,0,0,-777,6,0,17,0,10.0,2,,,",
-           "-1,D,-40.418000,-3.560833,,70,1,4,65535,8388736,D|I*|ES|,0,0,0,"
-           "-777,6,0,17,0,10.0,2,,,"})));
+           "0,0,0,-777,6,0,17,0,10.0,2,,,"})));
   EXPECT_EQ(
       Read("Resto.TXT"),
       CrLf({"ADD|INT|X|ES|N 95~00.000|W003~33.650", "ADD|FRQ|LEMD|TWR|118.150",
             "ADD|INT|Y|ES|40.471667|-3.560833", "ADD|INT|Z|ES|N 40~28.300",
             "ADD|VOR|CPL|ES|A|B|N 40~38.760|-3~44.900|115.35  //|COLMENAR",
-            "ADD|RWY|LEMD|14L|32R", "ADD|INT|C|ES|N 40~60.001|W003~33.650"}));
+            "ADD|RWY|LEMD|14L|32R", "ADD|INT|C|ES|N 40~60.001|W003~33.650",
+            "ADD|INT|D|ES|N 40~25.080S|W003~33.650",
+            "ADD|INT|E|ES|S 40~25.080|W003~33.650 e"}));
   EXPECT_EQ(Read("in.txt"), input);
 }
 
@@ -589,6 +599,41 @@ TEST_F(EndToEnd, MovesPointsInAnotherDatumToWgs84) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(Read("out.txt"), CrLf(Concat(kRecordFileStart, want)));
   }
+}
+
+// Points that a datum's move takes across the antimeridian or past a pole
+// give records that convert back: the longitude comes round, the latitude
+// stays at the pole. The datum line may use a short name.
+TEST_F(EndToEnd, PointsMovedAcrossTheEdgesOfTheGridReadBack) {
+  const std::vector<std::string> points = {
+      "-1,DATEL,40.000000,179.999795,,70,1,4,65535,8388736,DATEL|I*|XX|,0,0,"
+      "0,-777,6,0,17,0,10.0,2,,,",
+      "-1,NORTE,89.999999,10.000000,,70,1,4,65535,8388736,NORTE|I*|XX|,0,0,"
+      "0,-777,6,0,17,0,10.0,2,,,",
+      "-1,SUR,-89.999999,-180.000000,,70,1,4,65535,8388736,SUR|I*|XX|,0,0,"
+      "0,-777,6,0,17,0,10.0,2,,,",
+  };
+  Write("in.wpt", CrLf(Concat(HeaderWithDatum("ED50"), points)));
+  RunResult run = Run({"in.wpt", "out.txt"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Read("out.txt"),
+            CrLf(Concat(kRecordFileStart,
+                        {"ADD|INT|DATEL|XX|N 39~59.872|W179~59.945",
+                         "ADD|INT|NORTE|XX|N 90~00.000|E010~00.000",
+                         "ADD|INT|SUR|XX|S 89~59.953|W179~60.000"})));
+  run = Run({"out.txt", "back.wpt"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_FALSE(Exists("Resto.TXT"));
+  EXPECT_EQ(Read("back.wpt"),
+            CrLf(Concat(
+                kWaypointHeader,
+                {"-1,DATEL,39.997867,-179.999083,,70,1,4,65535,8388736,DATEL|"
+                 "I*|XX|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                 "-1,NORTE,90.000000,10.000000,,70,1,4,65535,8388736,NORTE|I*|"
+                 "XX|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                 "-1,SUR,-89.999217,-180.000000,,70,1,4,65535,8388736,SUR|I*|"
+                 "XX|,0,0,0,-777,6,0,17,0,10.0,2,,,"})));
 }
 
 TEST_F(EndToEnd, PointsInWgs84OrAnUnknownDatumConvertAsEver) {

@@ -58,7 +58,7 @@ struct PlainHandTypedDmm {
 // 0x00..0x20, it is exactly a hemisphere letter in either case, such
 // bytes, one or two degree digits (one to three for a longitude), the
 // parting, one or two minute digits, and optionally "." or "," and digits.
-// The parting is "~", or one or more such bytes, or a degree sign (0xB0,
+// The parting is one or more such bytes, or "~" or a degree sign (0xB0,
 // 0xBA, or 0xC2 0xB0 or 0xC2 0xBA, as UTF-8 writes them) with any number of
 // such bytes before and after it.
 inline std::optional<PlainHandTypedDmm> ReadPlainHandTypedDmm(
@@ -83,21 +83,17 @@ inline std::optional<PlainHandTypedDmm> ReadPlainHandTypedDmm(
   if (end == i || end - i > (longitude ? 3u : 2u)) return std::nullopt;
   dmm.degrees = text.substr(i, end - i);
   i = end;
-  if (i < text.size() && text[i] == '~') {
-    ++i;
-  } else {
-    std::size_t parting = i;
-    while (i < text.size() && blank(text[i])) ++i;
-    std::string_view rest = text.substr(i);
-    for (std::string_view sign : {"\xB0", "\xBA", "\xC2\xB0", "\xC2\xBA"}) {
-      if (rest.substr(0, sign.size()) == sign) {
-        i += sign.size();
-        while (i < text.size() && blank(text[i])) ++i;
-        break;
-      }
+  std::size_t parting = i;
+  while (i < text.size() && blank(text[i])) ++i;
+  std::string_view rest = text.substr(i);
+  for (std::string_view sign : {"~", "\xB0", "\xBA", "\xC2\xB0", "\xC2\xBA"}) {
+    if (rest.substr(0, sign.size()) == sign) {
+      i += sign.size();
+      while (i < text.size() && blank(text[i])) ++i;
+      break;
     }
-    if (i == parting) return std::nullopt;
   }
+  if (i == parting) return std::nullopt;
   end = digits(i);
   if (end == i || end - i > 2) return std::nullopt;
   dmm.whole_minutes = text.substr(i, end - i);
@@ -112,10 +108,37 @@ inline std::optional<PlainHandTypedDmm> ReadPlainHandTypedDmm(
   return dmm;
 }
 
-// Whether DMM text is read as meant: it begins with the written form, or
-// it is typed by hand; and its minutes are at most 60 and its value at
-// most 90 degrees (longitude 180), taken from the digits that are read
-// (the written form's fixed places, or every digit typed by hand).
+// Whether the written form at the start of `text` is followed, blanks
+// aside, by nothing but the letter of the other hemisphere, in either case.
+inline bool WrittenDmmContradictsItself(std::string_view text) {
+  std::string_view rest = text.substr(11);
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && blank(rest.back())) rest.remove_suffix(1);
+  if (rest.size() != 1) return false;
+  std::string_view other;
+  switch (text[0]) {
+    case 'N':
+      other = "Ss";
+      break;
+    case 'S':
+      other = "Nn";
+      break;
+    case 'E':
+      other = "Ww";
+      break;
+    case 'W':
+      other = "Ee";
+      break;
+  }
+  return other.find(rest[0]) != std::string_view::npos;
+}
+
+// Whether DMM text is read as meant: it begins with the written form not
+// followed by the other hemisphere's letter alone, or it is typed by hand;
+// and its minutes are at most 60 and its value at most 90 degrees
+// (longitude 180), taken from the digits that are read (the written form's
+// fixed places, or every digit typed by hand).
 inline bool IsPlainReadableDmm(std::string_view text, bool longitude) {
   auto number = [](std::string_view digits) {
     unsigned long value = 0;
@@ -127,6 +150,7 @@ inline bool IsPlainReadableDmm(std::string_view text, bool longitude) {
   unsigned long whole_minutes = 0;
   bool fraction = false;
   if (BeginsWithWrittenDmm(text, longitude)) {
+    if (WrittenDmmContradictsItself(text)) return false;
     degrees = number(longitude ? text.substr(1, 3) : text.substr(2, 2));
     whole_minutes = number(text.substr(5, 2));
     fraction = text.substr(8, 3) != "000";
