@@ -97,6 +97,12 @@ struct ProcessSetup {
   int user_id = -1;
   // When above 0, the program is killed after this many seconds.
   int limit_seconds = 0;
+  // When set, called with the started process's id once it runs, before
+  // its output is read and it is waited for: a test may signal it there
+  // (POSIX systems). The program starts with the interruptions as a shell
+  // leaves them for a program it starts: their default actions, none
+  // blocked.
+  std::function<void(long process_id)> while_running;
   // Windows: the command line the program receives, to be split by the
   // program itself, when a test writes it whole; otherwise one is made of
   // `wrapper` and `command`, each argument in double quotes where it is

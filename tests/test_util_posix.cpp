@@ -152,6 +152,12 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
     }
     if (dup2(err_pipe[1], STDERR_FILENO) < 0) _exit(126);
     if (!setup.folder.empty() && chdir(setup.folder.c_str()) != 0) _exit(126);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (setup.user_id >= 0) {
       auto id = static_cast<uid_t>(setup.user_id);
       if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 ||
@@ -169,6 +175,7 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
   if (out_file >= 0) close(out_file);
   if (out_pipe[1] >= 0) close(out_pipe[1]);
   close(err_pipe[1]);
+  if (setup.while_running) setup.while_running(pid);
 
   ProcessResult result;
   std::optional<std::chrono::steady_clock::time_point> deadline;

@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -507,34 +506,6 @@ TEST(FullDisk, LeavesTheOutputAndTheSideFileAsTheyWere) {
   }
 }
 
-// Starts the built program in `folder` with `arguments`, its standard
-// input and output on the null device; returns its process id.
-pid_t StartCorvane(const std::string& folder,
-                   const std::vector<std::string>& arguments) {
-  std::vector<std::string> texts = {CorvaneBinary()};
-  texts.insert(texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& t : texts) argv.push_back(t.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    // The interruptions as a shell leaves them for a program it starts.
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGHUP, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 // Waits up to 30 s for `path` to hold at least `bytes` bytes.
 bool WaitForBytes(const std::string& path, off_t bytes) {
   for (int i = 0; i < 30000; ++i) {
@@ -561,17 +532,20 @@ TEST(Interruption, LeavesTheOutputAndTheSideFileAsTheyWere) {
         WriteFile(dir.File("out.txt"), kOldOutput);
         WriteFile(dir.File("Resto.TXT"), kOldSideFile);
       }
-      pid_t pid = StartCorvane(dir.path(), {"in.txt", "out.txt"});
-      ASSERT_GT(pid, 0);
-      // The side file is written out a buffer at a time, after the output's
-      // first buffers.
-      bool writing = WaitForBytes(dir.File(".Resto.TXT.corvane-tmp"), 1);
-      kill(pid, signal_number);
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ProcessSetup setup = CorvaneSetup(dir.path(), {"in.txt", "out.txt"});
+      setup.stdout_to = StdoutTo::kFile;
+      setup.stdout_path = kNullDevice;
+      bool writing = false;
+      setup.while_running = [&](long process_id) {
+        // The side file is written out a buffer at a time, after the
+        // output's first buffers.
+        writing = WaitForBytes(dir.File(".Resto.TXT.corvane-tmp"), 1);
+        kill(static_cast<pid_t>(process_id), signal_number);
+      };
+      ProcessResult run = RunProcess(setup);
       ASSERT_TRUE(writing) << "the run never began to write its side file";
-      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-      EXPECT_EQ(WTERMSIG(status), signal_number);
+      EXPECT_EQ(run.exit_status, -1);
+      EXPECT_EQ(run.signal, signal_number);
       EXPECT_EQ(ReadFile(dir.File("in.txt")), input);
       ExpectUntouched(dir.path(), had_old, {"in.txt"});
     }
