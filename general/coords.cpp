@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "general/numbers.h"
+#include "general/numbers_internal.h"
 
 namespace corvane {
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "general/float_text.h"
+#include "general/numbers_internal.h"
 
 namespace corvane {
 

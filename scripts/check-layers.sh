@@ -33,11 +33,12 @@ fi
 rm -f tsort.err
 
 # The module of a file: its path without extension, the seam's two
-# sources being the seam.
+# sources being the seam, and a module's internal header the module.
 module_of() {
   local path=${1%.*}
   case $path in
     general/platform_posix | general/platform_win32) path=general/platform ;;
+    *_internal) path=${path%_internal} ;;
   esac
   echo "$path"
 }

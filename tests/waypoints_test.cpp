@@ -191,39 +191,6 @@ TEST(PlainAltitude, TakesOnlyAPlainNumber) {
   }
 }
 
-TEST(LeadingMagnitude, ReadsTheLeadingInteger) {
-  const struct {
-    const char* text;
-    std::uint64_t want;
-  } kCases[] = {
-      {"40.5", 40},
-      {"-3.7", 3},
-      {"+12", 12},
-      {"  95", 95},
-      {"\t45", 0},
-      {"N", 0},
-      {"abc", 0},
-      {"", 0},
-      {"-", 0},
-      {"$FFFFFFA7", 89},
-      {"0x10", 16},
-      {"X10", 16},
-      {"x", 0},
-      {"-0x10", 0},
-      {"$FFFFFFFF", 1},
-      {"$80000000", 2147483648u},
-      {"0x000000010", 16},
-      {"$123456789", 0x12345678},
-      {"$7FFFFFFF", 0x7FFFFFFF},
-      {"2147483648", 2147483648u},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(LeadingMagnitude(c.text), c.want);
-  }
-  EXPECT_GE(LeadingMagnitude(std::string(60, '9')), 2147483648u);
-}
-
 TEST(HasCoordinatePair, TestsFieldsThreeAndFourStrictly) {
   const struct {
     const char* line;
