@@ -170,6 +170,12 @@ void ConvertRecords(std::string_view input, std::string_view output) {
     LineRead read = ReadNextLine();
     RecordLineCut cut = CutRecordLine(read.line);
     if (cut.markers & kSideFileBits) WriteSideFileLine(read.line);
+    // A line that begins as a record but has no marker that is known
+    // (mistyped, or of another kind) is set aside too, for the user to
+    // mend, rather than lost.
+    if (cut.markers == 0 && BeginsAsRecord(read.line)) {
+      WriteSideFileLine(read.line);
+    }
     if (cut.markers & kConvertibleBits) {
       CoordinateText latitude_room;
       CoordinateText longitude_room;

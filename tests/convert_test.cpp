@@ -389,6 +389,17 @@ TEST(ConvertRecords, WritesEveryWaypointInOrderWhateverItsLength) {
       "ADD|VOR|MAD|ES|MADRID, CENTRO|X|N 40~28.300|W003~33.650|116.10",
       "// ADD|NDB|in a comment",
       "ADD|NDB|TKA|AR|PARIS|COINTRIN|S 23~24.166|E077~05.432|441",
+      // Lines that begin as records without a known marker are set aside;
+      // comments and other text are not.
+      "add|INT|LOWER|ES|N 40~28.300|W003~33.650",
+      "ADD|int|LOWER|ES|N 40~28.300|W003~33.650",
+      "Add|Apt|LEMD|ES|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+      "ADD |INT|SPACE|ES|N 40~28.300|W003~33.650",
+      " ADD|INT |SPACE|ES|N 40~28.300|W003~33.650",
+      "ADD|XYZ|OTHER|ES|N 40~28.300|W003~33.650",
+      "// add|INT|ADD in a comment",
+      "xADD|INT|GLUED|ES|N 40~28.300|W003~33.650",
+      "texto libre",
   };
   TempDir dir;
   std::string input;
@@ -408,8 +419,9 @@ TEST(ConvertRecords, WritesEveryWaypointInOrderWhateverItsLength) {
   std::filesystem::current_path(cwd);
   EXPECT_EQ(ReadFile(dir.File("out.wpt")), want);
   // The comment holds a record marker but no readable coordinates.
-  EXPECT_EQ(ReadFile(dir.File("Resto.TXT")),
-            kLines[2] + "\r\n" + kLines[4] + "\r\n");
+  std::string side = kLines[2] + "\r\n" + kLines[4] + "\r\n";
+  for (int line = 6; line <= 11; ++line) side += kLines[line] + "\r\n";
+  EXPECT_EQ(ReadFile(dir.File("Resto.TXT")), side);
   ResetChannels();
 }
 
