@@ -257,6 +257,12 @@ TEST(WaypointToRecordLine, RebuildsMarkedWaypoints) {
       // A name shorter than the ident, with a leading blank: cut, then trim.
       {"-1, ABCD,1,2,,,,,,,ABC|A*|ES|ABC||||",
        "ADD|APT|ABC|ES|ABC|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"},
+      // The "|" bytes of a name are left out before the ident is cut.
+      {"-1,| AB|C|D,1,2,,,,,,,ABC|A*|ES|ABC||||",
+       "ADD|APT|ABC|ES|ABC|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"},
+      {"-1,pi|sta,1,2,,,,,,,PISTA|I*|ES|",
+       "ADD|INT|PISTA|ES|N 01~00.000|E002~00.000"},
+      {"-1,||,1,2,,,,,,,x|I*|ES|", "ADD|INT||ES|N 01~00.000|E002~00.000  //|x"},
       // The field 11 value moves up when field 10 is empty.
       {"-1,ABCD,1,2,,,,,,,N|A*|ES|N|S|1||X2|",
        "ADD|APT|ABCD|ES|N|S|N 01~00.000|E002~00.000|1|X2"},
@@ -305,6 +311,21 @@ TEST(WaypointToRecordLine, MarksPlainWaypointsWithTheKindLetter) {
       {"-1,ABCD,1,2,,,,,,,A|B", 'A',
        "ADD|APT|ABCD|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"
        "  //|A|B"},
+      // The "|" bytes of the name are left out before the ident is cut;
+      // the label keeps its own.
+      {"-1,PI|STA,1,2,,,,,,,Pista", 'A',
+       "ADD|APT|PIST|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"
+       "  //|Pista"},
+      {"-1,PI|STA,1,2,,,,,,,Pista", 'V',
+       "ADD|VOR|PIS|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*FRECU*"
+       "  //|Pista"},
+      {"-1,PI|STA,1,2,,,,,,,P|ista", 'N',
+       "ADD|NDB|PIS|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*FRECU*"
+       "  //|P|ista"},
+      {"-1,PI|STA,1,2,,,,,,,Pista", 'I',
+       "ADD|INT|PISTA|*PAIS*|N 01~00.000|E002~00.000  //|Pista"},
+      {"-1,|p|i|s|t|a|b,1,2,,,,,,,PISTA", 'I',
+       "ADD|INT|PISTA|*PAIS*|N 01~00.000|E002~00.000"},
       // A waypoint with a mark of its own keeps its kind.
       {"-1,ABC,1,2,,,,,,,X|V*|ES|X|Y|1|||", 'A',
        "ADD|VOR|ABC|ES|X|Y|N 01~00.000|E002~00.000|1"},
