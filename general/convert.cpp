@@ -117,6 +117,25 @@ std::size_t IdentLength(Kind kind) {
   return 0;
 }
 
+// The longest ident, that of an intersection.
+constexpr std::size_t kMostIdentBytes = 5;
+
+// The ident of a record of `kind` taken from waypoint name `name`: its
+// first bytes, as many as the kind's ident holds, without blanks at their
+// ends. A "|" would part the record's fields: the name's "|" bytes are left
+// out before the ident is cut, the ident then being built in `room`.
+std::string_view IdentOf(std::string_view name, Kind kind,
+                         char (&room)[kMostIdentBytes]) {
+  const std::size_t length = IdentLength(kind);
+  const std::string_view head = name.substr(0, length);
+  if (head.find('|') == std::string_view::npos) return TrimBlanks(head);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < name.size() && n < length; ++i) {
+    if (name[i] != '|') room[n++] = name[i];
+  }
+  return TrimBlanks(std::string_view(room, n));
+}
+
 // Writes record-file `line` unchanged to the side file, created at the
 // first line that goes there.
 void WriteSideFileLine(std::string_view line) {
@@ -170,6 +189,12 @@ void ConvertRecords(std::string_view input, std::string_view output) {
     LineRead read = ReadNextLine();
     RecordLineCut cut = CutRecordLine(read.line);
     if (cut.markers & kSideFileBits) WriteSideFileLine(read.line);
+    // A line that begins as a record but has no marker that is known
+    // (mistyped, or of another kind) is set aside too, for the user to
+    // mend, rather than lost.
+    if (cut.markers == 0 && BeginsAsRecord(read.line)) {
+      WriteSideFileLine(read.line);
+    }
     if (cut.markers & kConvertibleBits) {
       CoordinateText latitude_room;
       CoordinateText longitude_room;
@@ -288,11 +313,12 @@ void ReadWaypointLine(std::string_view line, char kind_letter,
 
   CoordinateText latitude_room;
   CoordinateText longitude_room;
+  char ident_room[kMostIdentBytes];
   RecordValues r;
   r.kind = *kind;
   // The ident and the names are folded as the record line is written.
   r.fold_names = true;
-  r.ident = TrimBlanks(name.substr(0, IdentLength(*kind)));
+  r.ident = IdentOf(name, *kind, ident_room);
   r.pais = value(d.pais, kPaisPlaceholder);
   r.nombre1 = value(d.nombre1, kNombre1Placeholder);
   r.nombre2 = value(d.nombre2, kNombre2Placeholder);

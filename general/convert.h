@@ -13,8 +13,9 @@
 namespace corvane {
 
 // Converts the record file `input` into the waypoint file `output`; FRQ
-// and RWY lines, and records whose coordinates are not readable
-// (ReadableDmmToLat, ReadableDmmToLon), go unchanged to the side file, in
+// and RWY lines, records whose coordinates are not readable
+// (ReadableDmmToLat, ReadableDmmToLon), and lines without a record marker
+// that begin as a record (BeginsAsRecord) go unchanged to the side file, in
 // input order, created at the first one.
 void ConvertRecords(std::string_view input, std::string_view output);
 

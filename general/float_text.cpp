@@ -67,6 +67,11 @@ std::to_chars_result DoubleToCharsByPrintf(char* first, char* last,
                                            int precision) {
   // As for printf, a negative precision stands for the default of 6.
   if (precision < 0) precision = 6;
+  // The program never comes to the NaN below, nor to a text too long for
+  // its room: its one caller, AppendFixedExact, writes finite values only
+  // (AppendFixed writes "nan" and "inf" itself), at most 24 bytes into 64.
+  // Both are kept for any other caller, and the tests hold them to the
+  // C++ library's answers.
   // Not every C library writes the sign of a NaN: it is written here, as
   // the C++ library writes it.
   if (std::isnan(value)) {
@@ -95,6 +100,10 @@ std::from_chars_result DoubleFromCharsByStrtod(const char* first,
   bool negative = p != last && *p == '-';
   if (negative) ++p;
 
+  // The program never reads "inf" or "nan" here: its one caller,
+  // LongNumberValue, gives only the mantissa and exponent that ParseNumber
+  // found, which begin with a digit or a point. They are read as the C++
+  // library reads them for any other caller, which the tests stand for.
   bool is_nan = false;
   if (const char* end = NonFiniteEnd(p, last, is_nan)) {
     double magnitude = is_nan ? std::numeric_limits<double>::quiet_NaN()

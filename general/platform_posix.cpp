@@ -232,14 +232,21 @@ bool CopyPath(const std::string& path, char (&to)[kPathRoom]) {
   return true;
 }
 
+// The most symbolic links that Linux follows in one name. A system that
+// follows fewer refuses a longer chain when the name is opened, before the
+// chain is walked here.
+constexpr int kMostLinks = 40;
+
 // The path of the file that `name` names, through symbolic links, into
-// `path`; false when it cannot be told.
+// `path`; false when it cannot be told. Every chain that the system follows
+// is followed: the name behind the last link it reads is looked at too.
 bool FinalPath(std::string_view name, std::string& path) {
   path.assign(name);
-  for (int hops = 0; hops < 40; ++hops) {
+  for (int links = 0;; ++links) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return false;
     if (!S_ISLNK(st.st_mode)) return true;
+    if (links == kMostLinks) return false;
     char to[PATH_MAX];
     ssize_t n = readlink(path.c_str(), to, sizeof to);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof to) return false;
@@ -250,7 +257,6 @@ bool FinalPath(std::string_view name, std::string& path) {
     }
     path = std::move(next);
   }
-  return false;
 }
 
 bool IsSymbolicLink(const std::string& path) {

@@ -167,6 +167,20 @@ void AppendRecordLine(const RecordValues& v, std::string& out) {
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
+bool BeginsAsRecord(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  // "| 0x20" turns "A" and "D" into "a" and "d", and no other byte into
+  // them.
+  if (line.size() - at < 4 || (line[at] | 0x20) != 'a' ||
+      (line[at + 1] | 0x20) != 'd' || (line[at + 2] | 0x20) != 'd') {
+    return false;
+  }
+  at += 3;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  return at < line.size() && line[at] == '|';
+}
+
 std::string_view RecordLabel(std::string_view line, std::size_t mark,
                              std::string_view fallback) {
   if (mark == std::string_view::npos) return fallback;

@@ -91,6 +91,12 @@ struct RecordLineCut {
 
 RecordLineCut CutRecordLine(std::string_view line);
 
+// True when `line`, blanks (bytes 0 to 32) at its start left aside, begins
+// with "ADD" in any letter case, any blanks and "|": a line meant as a
+// record, whatever its kind, which a record marker may not find
+// ("add|INT|", "ADD |INT|", "ADD|XYZ|").
+bool BeginsAsRecord(std::string_view line);
+
 // Returns the label of a record line whose first "//|" stands at `mark`:
 // the text behind it, trimmed, or `fallback` when the line has no "//|"
 // (`mark` is npos).

@@ -262,6 +262,12 @@ TEST(WaypointToRecordLine, RebuildsMarkedWaypoints) {
       // A name shorter than the ident, with a leading blank: cut, then trim.
       {"-1, ABCD,1,2,,,,,,,ABC|A*|ES|ABC||||",
        "ADD|APT|ABC|ES|ABC|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"},
+      // The "|" bytes of a name are left out before the ident is cut.
+      {"-1,| AB|C|D,1,2,,,,,,,ABC|A*|ES|ABC||||",
+       "ADD|APT|ABC|ES|ABC|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"},
+      {"-1,pi|sta,1,2,,,,,,,PISTA|I*|ES|",
+       "ADD|INT|PISTA|ES|N 01~00.000|E002~00.000"},
+      {"-1,||,1,2,,,,,,,x|I*|ES|", "ADD|INT||ES|N 01~00.000|E002~00.000  //|x"},
       // The field 11 value moves up when field 10 is empty.
       {"-1,ABCD,1,2,,,,,,,N|A*|ES|N|S|1||X2|",
        "ADD|APT|ABCD|ES|N|S|N 01~00.000|E002~00.000|1|X2"},
@@ -310,6 +316,21 @@ TEST(WaypointToRecordLine, MarksPlainWaypointsWithTheKindLetter) {
       {"-1,ABCD,1,2,,,,,,,A|B", 'A',
        "ADD|APT|ABCD|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"
        "  //|A|B"},
+      // The "|" bytes of the name are left out before the ident is cut;
+      // the label keeps its own.
+      {"-1,PI|STA,1,2,,,,,,,Pista", 'A',
+       "ADD|APT|PIST|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*ALT*"
+       "  //|Pista"},
+      {"-1,PI|STA,1,2,,,,,,,Pista", 'V',
+       "ADD|VOR|PIS|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*FRECU*"
+       "  //|Pista"},
+      {"-1,PI|STA,1,2,,,,,,,P|ista", 'N',
+       "ADD|NDB|PIS|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E002~00.000|*FRECU*"
+       "  //|P|ista"},
+      {"-1,PI|STA,1,2,,,,,,,Pista", 'I',
+       "ADD|INT|PISTA|*PAIS*|N 01~00.000|E002~00.000  //|Pista"},
+      {"-1,|p|i|s|t|a|b,1,2,,,,,,,PISTA", 'I',
+       "ADD|INT|PISTA|*PAIS*|N 01~00.000|E002~00.000"},
       // A waypoint with a mark of its own keeps its kind.
       {"-1,ABC,1,2,,,,,,,X|V*|ES|X|Y|1|||", 'A',
        "ADD|VOR|ABC|ES|X|Y|N 01~00.000|E002~00.000|1"},
@@ -394,6 +415,17 @@ TEST(ConvertRecords, WritesEveryWaypointInOrderWhateverItsLength) {
       "ADD|VOR|MAD|ES|MADRID, CENTRO|X|N 40~28.300|W003~33.650|116.10",
       "// ADD|NDB|in a comment",
       "ADD|NDB|TKA|AR|PARIS|COINTRIN|S 23~24.166|E077~05.432|441",
+      // Lines that begin as records without a known marker are set aside;
+      // comments and other text are not.
+      "add|INT|LOWER|ES|N 40~28.300|W003~33.650",
+      "ADD|int|LOWER|ES|N 40~28.300|W003~33.650",
+      "Add|Apt|LEMD|ES|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
+      "ADD |INT|SPACE|ES|N 40~28.300|W003~33.650",
+      " ADD|INT |SPACE|ES|N 40~28.300|W003~33.650",
+      "ADD|XYZ|OTHER|ES|N 40~28.300|W003~33.650",
+      "// add|INT|ADD in a comment",
+      "xADD|INT|GLUED|ES|N 40~28.300|W003~33.650",
+      "texto libre",
   };
   TempDir dir;
   std::string input;
@@ -413,8 +445,9 @@ TEST(ConvertRecords, WritesEveryWaypointInOrderWhateverItsLength) {
   std::filesystem::current_path(cwd);
   EXPECT_EQ(ReadFile(dir.File("out.wpt")), want);
   // The comment holds a record marker but no readable coordinates.
-  EXPECT_EQ(ReadFile(dir.File("Resto.TXT")),
-            kLines[2] + "\r\n" + kLines[4] + "\r\n");
+  std::string side = kLines[2] + "\r\n" + kLines[4] + "\r\n";
+  for (int line = 6; line <= 11; ++line) side += kLines[line] + "\r\n";
+  EXPECT_EQ(ReadFile(dir.File("Resto.TXT")), side);
   ResetChannels();
 }
 

@@ -264,6 +264,7 @@ TEST(IsReadableLatAndIsReadableLon, AcceptTheFormsWithinTheLimits) {
       {"-3~33.650", true, false},
       {"N 5 ~~25.080", false, false},  // two partings
       {"N 5~25.080x", false, false},
+      {"N 5~25.080!", false, false},  // "!" (0x21) is no blank
       {"X 5~25.080", false, false},
       {"N 5~25.", false, false},
       {"N 5~125.08", false, false},

@@ -279,19 +279,25 @@ TEST_F(EndToEnd, CopiesFrqAndRwyLinesToTheSideFileInOrder) {
       "ADD|FRQ|LEMD|GND|121.700",
       "ADD|RWY|ABCD|ADD|APT|",
       "add|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998",
+      "// ADD mal escrito:",
+      "ADD |INT|FGHIJ|ES|N 40~28.340|W003~33.680",
   });
   Write("in.txt", input);
   RunResult run = Run({"in.txt", "out.wpt"});
   EXPECT_EQ(run.exit_status, 0);
   // The RWY line that also holds an APT marker has no coordinates: it
-  // gives no waypoint, and goes to the side file once.
+  // gives no waypoint, and goes to the side file once. The mistyped
+  // records, which begin as records but hold no marker, go there too; the
+  // comments do not.
   EXPECT_EQ(Read("out.wpt"),
             CrLf(Concat(kWaypointHeader,
                         {"-1,ABCDE,40.472333,-3.561333,,70,1,4,65535,8388736,"
                          "ABCDE|I*|ES|,0,0,0,-777,6,0,17,0,10.0,2,,,"})));
   EXPECT_EQ(Read("Resto.TXT"),
             CrLf({"ADD|FRQ|LEMD|TWR|118.150", "ADD|RWY|LEMD|14L|32R",
-                  "ADD|FRQ|LEMD|GND|121.700", "ADD|RWY|ABCD|ADD|APT|"}));
+                  "ADD|FRQ|LEMD|GND|121.700", "ADD|RWY|ABCD|ADD|APT|",
+                  "add|APT|ABCD|ES|NORTE|SUR|N 40~28.340|W003~33.680|1998",
+                  "ADD |INT|FGHIJ|ES|N 40~28.340|W003~33.680"}));
   EXPECT_EQ(Read("in.txt"), input);
 }
 
@@ -537,6 +543,8 @@ TEST_F(EndToEnd, TakesNamesWithBlanksWhole) {
 TEST_F(EndToEnd, WritesNothingWhenThereIsNothingToConvert) {
   for (const std::string& input :
        {std::string(""), CrLf({"// nada", "ADD|FRQ|LEMD|TWR|118.150"}),
+        CrLf({"add|INT|X|ES|N 40~28.300|W003~33.650",
+              "ADD |APT|LEMD|ES|A|B|N 40~28.300|W003~33.650|1998"}),
         CrLf(kWaypointHeader)}) {
     SCOPED_TRACE(input);
     Write("in.txt", input);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -29,12 +30,21 @@ double FromBits(std::uint64_t bits) {
   return value;
 }
 
-// The text DoubleToChars writes, or "(too large)".
+using Writer = std::to_chars_result (*)(char*, char*, double, std::chars_format,
+                                        int);
+using Reader = std::from_chars_result (*)(const char*, const char*, double&);
+
+// The two ways of each: the one the program uses and the C library's,
+// which is the same one where the C++ library lacks its own.
+constexpr Writer kWriters[] = {DoubleToChars, DoubleToCharsByPrintf};
+constexpr Reader kReaders[] = {DoubleFromChars, DoubleFromCharsByStrtod};
+
+// The text `write` writes, or "(too large)".
 std::string ToText(double value, std::chars_format format, int precision,
-                   std::size_t room = 400) {
+                   std::size_t room = 400, Writer write = DoubleToChars) {
   std::string text(room, '\0');
   auto result =
-      DoubleToChars(text.data(), text.data() + room, value, format, precision);
+      write(text.data(), text.data() + room, value, format, precision);
   if (result.ec != std::errc{}) return "(too large)";
   return text.substr(0, result.ptr - text.data());
 }
@@ -73,10 +83,31 @@ TEST(DoubleToChars, WritesTheExactValueRoundedHalfToEven) {
 }
 
 TEST(DoubleToChars, FailsWhenTheTextDoesNotFit) {
-  EXPECT_EQ(ToText(1.5, std::chars_format::fixed, 17, 19),
-            "1.50000000000000000");
-  EXPECT_EQ(ToText(1.5, std::chars_format::fixed, 17, 18), "(too large)");
-  EXPECT_EQ(ToText(1e300, std::chars_format::fixed, 0, 300), "(too large)");
+  constexpr auto kFixed = std::chars_format::fixed;
+  const double kNegativeNan = -std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double value;
+    std::chars_format format;
+    int precision;
+    std::size_t room;
+    const char* want;
+  } kCases[] = {
+      {1.5, kFixed, 17, 19, "1.50000000000000000"},  // just fits
+      {1.5, kFixed, 17, 18, "(too large)"},
+      {1e300, kFixed, 0, 300, "(too large)"},
+      {-1.5, kFixed, 0, 2, "-2"},
+      {-1.5, kFixed, 0, 1, "(too large)"},
+      {1e21, std::chars_format::scientific, 2, 8, "1.00e+21"},
+      {1e21, std::chars_format::scientific, 2, 7, "(too large)"},
+      {kNegativeNan, kFixed, 2, 4, "-nan"},
+      {kNegativeNan, kFixed, 2, 3, "(too large)"},
+  };
+  for (Writer write : kWriters) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.want) + " in " + std::to_string(c.room));
+      EXPECT_EQ(ToText(c.value, c.format, c.precision, c.room, write), c.want);
+    }
+  }
 }
 
 // FNV-1a, 64 bits, over `bytes`, on from `hash`.
@@ -168,9 +199,9 @@ struct Read {
   double value;
 };
 
-Read FromText(const std::string& text) {
+Read FromText(const std::string& text, Reader read = DoubleFromChars) {
   double value = 42.0;
-  auto result = DoubleFromChars(text.data(), text.data() + text.size(), value);
+  auto result = read(text.data(), text.data() + text.size(), value);
   return {result.ec, static_cast<std::size_t>(result.ptr - text.data()), value};
 }
 
@@ -202,13 +233,19 @@ TEST(DoubleFromChars, ReadsTheLongestNumberCorrectlyRounded) {
       {"INFINITY", {}, 8, HUGE_VAL},
       {"-inf", {}, 4, -HUGE_VAL},
       {"infinit", {}, 3, HUGE_VAL},
+      {"InFiNiTyx", {}, 8, HUGE_VAL},
+      {"-infinity", {}, 9, -HUGE_VAL},
+      {"in", std::errc::invalid_argument, 0, 42},
+      {"-i", std::errc::invalid_argument, 0, 42},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    Read got = FromText(c.text);
-    EXPECT_EQ(got.ec, c.ec);
-    EXPECT_EQ(got.used, c.used);
-    EXPECT_EQ(Bits(got.value), Bits(c.value));
+  for (Reader read : kReaders) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(c.text);
+      Read got = FromText(c.text, read);
+      EXPECT_EQ(got.ec, c.ec);
+      EXPECT_EQ(got.used, c.used);
+      EXPECT_EQ(Bits(got.value), Bits(c.value));
+    }
   }
 }
 
@@ -219,15 +256,41 @@ TEST(DoubleFromChars, ReadsNotANumberWithItsOptionalTag) {
     bool negative;
   } kCases[] = {
       {"nan", 3, false},      {"-NaN", 4, true},  {"nan(abc_1)", 10, false},
-      {"nan(a b)", 3, false}, {"nan(", 3, false},
+      {"nan(a b)", 3, false}, {"nan(", 3, false}, {"nan()", 5, false},
+      {"-nan(", 4, true},     {"nanx", 3, false}, {"NAN(_)x", 6, false},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    Read got = FromText(c.text);
-    EXPECT_EQ(got.ec, std::errc{});
-    EXPECT_EQ(got.used, c.used);
-    EXPECT_TRUE(std::isnan(got.value));
-    EXPECT_EQ(std::signbit(got.value), c.negative);
+  for (Reader read : kReaders) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(c.text);
+      Read got = FromText(c.text, read);
+      EXPECT_EQ(got.ec, std::errc{});
+      EXPECT_EQ(got.used, c.used);
+      EXPECT_TRUE(std::isnan(got.value));
+      EXPECT_EQ(std::signbit(got.value), c.negative);
+    }
+  }
+}
+
+// A text is read up to its end and not a byte further, whatever byte
+// follows it, as the text of a coordinate field, which the rest of its line
+// follows: each beginning of a longer text, copied into a buffer that ends
+// with it, reads as it does in the longer text.
+TEST(DoubleFromChars, ReadsNoByteBeyondTheEnd) {
+  for (std::string text :
+       {"12.5e+3", "-0.25", ".5", "nan(ab)", "-infinity", "inf", "NaN"}) {
+    for (std::size_t length = 1; length <= text.size(); ++length) {
+      SCOPED_TRACE(text.substr(0, length));
+      const std::vector<char> alone(text.begin(), text.begin() + length);
+      for (Reader read : kReaders) {
+        double in_text = 42.0;
+        double by_itself = 42.0;
+        auto a = read(text.data(), text.data() + length, in_text);
+        auto b = read(alone.data(), alone.data() + length, by_itself);
+        EXPECT_EQ(a.ec, b.ec);
+        EXPECT_EQ(a.ptr - text.data(), b.ptr - alone.data());
+        EXPECT_EQ(Bits(in_text), Bits(by_itself));
+      }
+    }
   }
 }
 

@@ -164,6 +164,46 @@ TEST(KindNamed, TakesNoNameWithAByteChanged) {
   }
 }
 
+// "ADD" in any letter case, any blanks and "|", behind any blanks: the
+// line was meant as a record. Comments and other text were not.
+TEST(BeginsAsRecord, TakesAddInAnyCaseThenBlanksAndABar) {
+  const struct {
+    const char* line;
+    bool want;
+  } kCases[] = {
+      {"ADD|INT|X|ES|N 40~28.300|W003~33.650", true},
+      {"add|INT|X|ES|N 40~28.300|W003~33.650", true},
+      {"ADD|int|X|ES|N 40~28.300|W003~33.650", true},
+      {"Add|Apt|LEMD|ES|A|B|N 40~28.300|W003~33.650|1998", true},
+      {"aDd|", true},
+      {"ADD |INT|X", true},
+      {"ADD\t \x1A|INT|X", true},
+      {"ADD|INT |X", true},
+      {"ADD|XYZ|X|ES", true},
+      {"  \tADD|FRQ|LEMD|TWR|1", true},
+      {"ADD|", true},
+      // Not a record: a comment, other text, a glued or missing part.
+      {"// ADD|INT|X|ES|N 40~28.300|W003~33.650", false},
+      {"//ADD|INT|X", false},
+      {"xADD|INT|X", false},
+      {"ADDX|INT|X", false},
+      {"AD|INT|X", false},
+      {"ADD", false},
+      {"ADD ", false},
+      {"ADD INT|X", false},
+      {"A DD|INT|X", false},
+      {"!ADD|INT|X", false},
+      {"\301DD|INT|X", false},  // an accented A
+      {"ADD!|INT|X", false},
+      {"", false},
+      {"   ", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(BeginsAsRecord(c.line), c.want);
+  }
+}
+
 TEST(Banner, HoldsTheVersionAndNoSeparators) {
   std::string_view banner = kBanner;
   EXPECT_EQ(banner.substr(0, 8), "corvane ");

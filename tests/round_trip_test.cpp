@@ -88,6 +88,12 @@ TEST(RoundTrip, KeepsEveryValueOfAPlainWaypoint) {
        "ADD|APT|CUAT|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~22.200|W003~47.100|"
        "2269.5  //|LECU",
        "2269.5"},
+      // The name's "|" is left out of the ident; the label keeps its own.
+      {"1,PI|STA,40.370000,-3.785000,,0,1,3,0,65535,Pi|sta,0,0,0,610,6,0,17",
+       'A',
+       "ADD|APT|PIST|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 40~22.200|W003~47.100|610"
+       "  //|Pi|sta",
+       "610"},
       // Only an airport takes the altitude.
       {"1,Colmenar,40.646,-3.748333,,0,1,3,0,65535,VOR|CPL,0,0,0,2500,6,0,17",
        'V',

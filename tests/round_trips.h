@@ -71,12 +71,12 @@ inline bool HasSettled(const std::vector<std::string>& lines) {
 }
 
 // Record and waypoint lines made of choices, with what has tripped the
-// round trips before: "|" in labels, blanks and control bytes at the ends
-// of texts, commas, accented letters, zeros, altitudes of every form, long
-// labels. Left out are three things that no trip can keep: a "|" in a name
-// or value (it parts the record's fields), a text ending in "//" in front
-// of a record's "|" (the trailer's mark), and a kind mark in a label or a
-// value (it makes another kind's record).
+// round trips before: "|" in labels and in waypoints' names, blanks and
+// control bytes at the ends of texts, commas, accented letters, zeros,
+// altitudes of every form, long labels. Left out are three things that no
+// trip can keep: a "|" in a record's value (it parts the record's fields),
+// a text ending in "//" in front of a record's "|" (the trailer's mark),
+// and a kind mark in a label or a value (it makes another kind's record).
 class LineMaker {
  public:
   // `next` gives the numbers that every choice is made of.
@@ -109,6 +109,12 @@ class LineMaker {
       text[star] = '+';
     }
     return text;
+  }
+
+  // A waypoint's name: a value's bytes and "|", which is left out of the
+  // record's ident.
+  std::string Name(std::size_t most) {
+    return Bytes(most, "ABCNSEWaz019 *,.-~\t\x1A\xD1\xE9\xF1||");
   }
 
   std::string Altitude() {
@@ -171,7 +177,7 @@ class LineMaker {
 
   std::string Waypoint() {
     std::string line = "-1";
-    Add(line, ",", Value(10));
+    Add(line, ",", Name(10));
     Add(line, ",", Degrees(90));
     Add(line, ",", Degrees(180));
     line += ",,0,1,3,0,65535,";

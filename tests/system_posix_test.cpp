@@ -251,8 +251,9 @@ TEST(PosixEndToEnd, ReplacedFilesKeepTheirPermissionBits) {
 }
 
 // An output named by a symbolic link (or a chain of them, relative or
-// absolute) is written to the file that the link names: the link stays a
-// link, the file takes the new bytes and keeps its mode.
+// absolute, as long as the system follows) is written to the file that the
+// link names: the link stays a link, the file takes the new bytes and keeps
+// its mode, and a failed run leaves it as it was.
 TEST(PosixEndToEnd, AnOutputByASymbolicLinkReplacesTheFileItNames) {
   const Converted converted = ConvertedSideRecords();
   const struct {
@@ -260,8 +261,10 @@ TEST(PosixEndToEnd, AnOutputByASymbolicLinkReplacesTheFileItNames) {
     std::string link_to;  // relative to the folder, or absolute
   } kCases[] = {
       {"relative link", "files/out.wpt"},
-      {"link to a link", "chain"},
+      {"link to a link", "chain1"},
       {"absolute link", ""},
+      // Forty links in all, the most that the system follows.
+      {"chain of forty links", "chain39"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -271,9 +274,23 @@ TEST(PosixEndToEnd, AnOutputByASymbolicLinkReplacesTheFileItNames) {
     const std::string target = dir.File("files/out.wpt");
     WriteFile(target, "old\r\n");
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-    ASSERT_EQ(symlink("files/out.wpt", dir.File("chain").c_str()), 0);
+    // chain1 names the file, each further chainN names chainN-1.
+    ASSERT_EQ(symlink("files/out.wpt", dir.File("chain1").c_str()), 0);
+    for (int n = 2; n < 40; ++n) {
+      const std::string link = "chain" + std::to_string(n);
+      const std::string to = "chain" + std::to_string(n - 1);
+      ASSERT_EQ(symlink(to.c_str(), dir.File(link).c_str()), 0);
+    }
     const std::string to = c.link_to.empty() ? target : c.link_to;
     ASSERT_EQ(symlink(to.c_str(), dir.File("link.wpt").c_str()), 0);
+    // A run that fails once the output is open, on a side file that cannot
+    // be made, leaves the file as it was.
+    std::filesystem::create_directory(dir.File("Resto.TXT"));
+    RunResult failed = RunCorvane(dir.path(), {"in.txt", "link.wpt"});
+    EXPECT_EQ(failed.exit_status, 1);
+    EXPECT_EQ(ReadFile(target), "old\r\n");
+    std::filesystem::remove(dir.File("Resto.TXT"));
+
     RunResult run = RunCorvane(dir.path(), {"in.txt", "link.wpt"});
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.exit_status, 0);
@@ -281,11 +298,23 @@ TEST(PosixEndToEnd, AnOutputByASymbolicLinkReplacesTheFileItNames) {
     EXPECT_EQ(ModeOf(target), 0640u);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.wpt")));
     EXPECT_EQ(ReadFile(dir.File("link.wpt")), converted.output);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("chain1")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("chain39")));
     // The target's folder holds the target alone: no temporary file.
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(dir.File("files")),
                       std::filesystem::directory_iterator()),
         1);
+    // One link more, which the system does not follow, fails as the
+    // opening fails, and leaves the file alone.
+    if (c.link_to == "chain39") {
+      ASSERT_EQ(symlink("link.wpt", dir.File("link41.wpt").c_str()), 0);
+      WriteFile(target, "old\r\n");
+      RunResult refused = RunCorvane(dir.path(), {"in.txt", "link41.wpt"});
+      EXPECT_EQ(refused.exit_status, 1);
+      EXPECT_EQ(ReadFile(target), "old\r\n");
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link41.wpt")));
+    }
   }
 }
 
