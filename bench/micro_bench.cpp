@@ -241,7 +241,13 @@ void BM_RecordToWaypointLine(benchmark::State& state) {
   std::string out;
   std::size_t i = 0;
   for (auto _ : state) {
-    RecordToWaypointLine(kRecordLines[i++ % std::size(kRecordLines)], out);
+    // What ConvertRecords does with a line, into a string.
+    WaypointOfRecord waypoint;
+    out.clear();
+    if (ReadRecordLine(kRecordLines[i++ % std::size(kRecordLines)], waypoint)
+            .to_waypoint) {
+      AppendWaypointLine(waypoint.parts, out, waypoint.commas);
+    }
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(
@@ -252,9 +258,16 @@ BENCHMARK(BM_RecordToWaypointLine);
 void BM_WaypointToRecordLine(benchmark::State& state) {
   std::string out;
   std::size_t i = 0;
+  WaypointFileState file;
+  file.kind_letter = 'I';
   for (auto _ : state) {
-    WaypointToRecordLine(kWaypointLines[i++ % std::size(kWaypointLines)], 'I',
-                         out);
+    // What ConvertWaypoints does with a line, into a string.
+    RecordOfWaypoint record;
+    out.clear();
+    if (ReadWaypointLine(kWaypointLines[i++ % std::size(kWaypointLines)], file,
+                         record)) {
+      AppendRecordLine(record.values, out);
+    }
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(

@@ -33,12 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string line(reinterpret_cast<const char*>(data), size);
   const std::string waypoint = RecordToWaypointLine(line);
 
-  // The buffer form clears what the buffer held.
-  std::string reused = "-1,stale,0,0";
-  RecordToWaypointLine(line, reused);
-  FUZZ_CHECK(reused == waypoint);
+  // The line goes to the side file when it is an FRQ or RWY record, when
+  // it is a record whose coordinates are not readable, and when it begins
+  // as a record without a marker.
+  WaypointOfRecord parts;
+  const bool to_side_file = ReadRecordLine(line, parts).to_side_file;
+  const unsigned markers = RecordMarkers(line);
+  if (markers == 0) FUZZ_CHECK(to_side_file == BeginsAsRecord(line));
+  if (markers & kSideFileBits) FUZZ_CHECK(to_side_file);
 
-  if (!(RecordMarkers(line) & kConvertibleBits)) {
+  if (!(markers & kConvertibleBits)) {
     FUZZ_CHECK(waypoint.empty());
     return 0;
   }
@@ -49,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (!IsPlainReadableDmm(FieldAt(fields, '|', is_int ? 5 : 7), false) ||
       !IsPlainReadableDmm(FieldAt(fields, '|', is_int ? 6 : 8), true)) {
     FUZZ_CHECK(waypoint.empty());
+    FUZZ_CHECK(to_side_file);
     return 0;
   }
+  FUZZ_CHECK(to_side_file == ((markers & kSideFileBits) != 0));
   const bool has_kind = kind.has_value();
   FUZZ_CHECK(CommaFields(waypoint) == (has_kind ? 24u : 17u));
   FUZZ_CHECK(waypoint.compare(0, 3, "-1,") == 0);

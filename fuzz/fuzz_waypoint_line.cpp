@@ -33,9 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string line(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string record = WaypointToRecordLine(line, letter);
 
-  std::string reused = "ADD|stale";
-  WaypointToRecordLine(line, letter, reused);
-  FUZZ_CHECK(reused == record);
+  // Nothing of a line reaches the next: the file's state, its scratch
+  // description among it, gives the same record a second time.
+  WaypointFileState file;
+  file.kind_letter = letter;
+  for (int i = 0; i < 2; ++i) {
+    RecordOfWaypoint again;
+    std::string written;
+    if (ReadWaypointLine(line, file, again)) {
+      AppendRecordLine(again.values, written);
+    }
+    FUZZ_CHECK(written == record);
+  }
 
   std::string_view description = FieldAt(line, ',', 11);
   bool marked = HasAptKindMark(description) || HasVorKindMark(description) ||

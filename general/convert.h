@@ -1,11 +1,14 @@
 // general/convert.h: the two conversion passes, record file to waypoint
-// file and back, and the per-line functions they are made of.
+// file and back, and the per-line readings they are made of, where the two
+// formats meet.
 #ifndef GENERAL_CONVERT_H_
 #define GENERAL_CONVERT_H_
 
 #include <string>
 #include <string_view>
 
+#include "general/coords.h"
+#include "general/datums.h"
 #include "general/kind.h"
 #include "general/records.h"
 #include "general/waypoints.h"
@@ -25,27 +28,68 @@ void ConvertRecords(std::string_view input, std::string_view output);
 void ConvertWaypoints(std::string_view input, std::string_view output,
                       std::string_view kind_source);
 
-// Builds in `out` (cleared first) the waypoint line of one record-file
-// line, or leaves `out` empty when the line holds no record marker of the
-// four convertible kinds or its coordinates are not readable.
-void RecordToWaypointLine(std::string_view line, std::string& out);
+// The waypoint that a record gives, as ConvertRecords writes it: the parts
+// of its line, whether its texts may hold a ",", and the rooms that its
+// coordinates are written into. The parts point into the record line and
+// the rooms: a WaypointOfRecord is neither copied nor moved.
+struct WaypointOfRecord {
+  WaypointParts parts;
+  TextCommas commas = TextCommas::kMaybe;
+  CoordinateText latitude_room;
+  CoordinateText longitude_room;
+};
 
-// Sets the description's label and values in `parts` for a record of
-// `kind`, `line` cut into `cut` by CutRecordLine: the label behind the
-// first "//|" (else NOMBRE1, for INT the ident), and the kind's record
-// fields, which AppendDescription writes behind the kind mark.
-void SetDescriptionParts(Kind kind, std::string_view line,
-                         const RecordLineCut& cut, WaypointParts& parts);
+// Where a line of a record file goes.
+struct RecordLineGoes {
+  bool to_waypoint = false;
+  bool to_side_file = false;
+};
+
+// Reads record-file `line`, as ConvertRecords does: whether it gives a
+// waypoint, whose parts are put in `waypoint`, and whether it goes to the
+// side file (an FRQ or RWY record, a record whose coordinates are not
+// readable, a line that begins as a record without a known marker).
+RecordLineGoes ReadRecordLine(std::string_view line,
+                              WaypointOfRecord& waypoint);
+
+// Sets the description's label and values in `parts` for the record values
+// `values`: its label, and the values that the kind's description carries
+// behind its kind mark.
+void SetDescriptionParts(const RecordValues& values, WaypointParts& parts);
+
+// What a pass over a waypoint file keeps from line to line: the kind
+// letter, the file's datum (none: WGS 84) and room for the texts of a
+// point moved from it, and the scratch text of a description that the kind
+// letter marks, reused so that a line allocates nothing.
+struct WaypointFileState {
+  char kind_letter = '\0';
+  DatumShift datum;
+  CoordinateText moved_latitude;
+  CoordinateText moved_longitude;
+  std::string marked_description;
+};
+
+// The record that a waypoint gives, as ConvertWaypoints writes it: its
+// values, and the rooms they point into beside the waypoint line and the
+// file state. A RecordOfWaypoint is neither copied nor moved.
+struct RecordOfWaypoint {
+  RecordValues values;
+  CoordinateText latitude_room;
+  CoordinateText longitude_room;
+  // The ident, built here when the name holds a "|".
+  char ident_room[kLongestIdent];
+};
+
+// Reads waypoint-file `line`, as ConvertWaypoints does, in the file state
+// `file`: true when it gives a record, whose values are put in `record`.
+// The kind letter marks a plain waypoint when it is one of "ANVI"; the
+// coordinates are moved from the file's datum to WGS 84.
+bool ReadWaypointLine(std::string_view line, WaypointFileState& file,
+                      RecordOfWaypoint& record);
 
 // The kind letter of a third argument: its first byte, a..z upper-cased;
 // '\0' for an empty text.
 char KindLetterOf(std::string_view kind_source);
-
-// Builds in `out` (cleared first) the record line of one waypoint-file
-// line, or leaves it empty when the line yields no record. `kind_letter`
-// marks a plain waypoint when it is one of "ANVI".
-void WaypointToRecordLine(std::string_view line, char kind_letter,
-                          std::string& out);
 
 }  // namespace corvane
 

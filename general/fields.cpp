@@ -10,37 +10,6 @@
 
 namespace corvane {
 
-namespace {
-
-// The start of the first group of blocks from `i` on where a marker may
-// start. A marker's "ADD|" starts where a byte has two "D" after it; in a
-// long text without markers, such as a waypoint file, that is rare (about
-// one line in two hundred). A function of this file, so that the build can
-// tell at compile time that it is there.
-std::size_t SkipMarkerlessGroups(std::string_view text, std::size_t i) {
-  return SkipGroupsWithoutTwo<'D'>(text, i);
-}
-
-// Returns the bits of the record markers in `line`, stopping at the first
-// marker whose bit is in `wanted`. The middle bytes are compared only where
-// an "A" has a "|" three bytes on, which is rare outside a marker. With
-// kSparse, for long texts with few markers, the groups of blocks where no
-// marker starts are passed over first.
-template <bool kSparse = false>
-unsigned MarkersUntil(std::string_view line, unsigned wanted) {
-  unsigned bits = 0;
-  constexpr GroupSkip kSkip = kSparse ? SkipMarkerlessGroups : nullptr;
-  ForEachPair<kSkip>(line, 'A', 3, '|', [&](std::size_t at) {
-    if (line.substr(at, 4) == kMarkerPrefix) {
-      bits |= MarkerKindBit(line.substr(at + 4, 4));
-    }
-    return (bits & wanted) == 0;
-  });
-  return bits;
-}
-
-}  // namespace
-
 std::string_view FieldAt(std::string_view line, char separator, int n) {
   if (n < 1) return {};
   std::size_t start = 0;
@@ -84,26 +53,6 @@ void Fields::CutAt(std::size_t end) {
   // The last field kept ends at `end`, unless it ends before.
   starts_[count] = std::min(starts_[count], end + 1);
   count_ = count;
-}
-
-unsigned RecordMarkers(std::string_view line) { return MarkersUntil(line, 0); }
-
-bool IsConvertibleRecord(std::string_view line) {
-  return MarkersUntil<true>(line, kConvertibleBits) & kConvertibleBits;
-}
-
-unsigned KindMarks(std::string_view description) {
-  // Every mark is "|", a letter, "*" and "|": the pairs of a "*" and the
-  // "|" after it are found a block at a time, and only those are looked at.
-  // The letter picks its bit from a table.
-  unsigned bits = 0;
-  ForEachPair(description, '*', 1, '|', [&](std::size_t star) {
-    if (star >= 2 && description[star - 2] == '|') {
-      bits |= KindMarkBit(description[star - 1]);
-    }
-    return true;
-  });
-  return bits;
 }
 
 std::string UpperAscii(std::string_view text) {

@@ -1,6 +1,6 @@
-// general/fields.h: the field rules shared by both files: delimited fields,
-// trimming, record markers, kind marks and name folding of Windows-1252
-// byte strings.
+// general/fields.h: the field rules shared by both files, which know no
+// format: delimited fields, trimming, name folding of Windows-1252 byte
+// strings, and the small tools that the line writers and readers share.
 #ifndef GENERAL_FIELDS_H_
 #define GENERAL_FIELDS_H_
 
@@ -189,66 +189,6 @@ inline std::string_view TrimBlanks(std::string_view text) {
   while (IsBlank(text[last - 1])) --last;
   return text.substr(first, last - first);
 }
-
-// The record kinds as bits, for testing all markers of a line in one pass.
-enum RecordKindBit : unsigned {
-  kAptBit = 1u << 0,
-  kVorBit = 1u << 1,
-  kNdbBit = 1u << 2,
-  kIntBit = 1u << 3,
-  kFrqBit = 1u << 4,
-  kRwyBit = 1u << 5,
-  kConvertibleBits = kAptBit | kVorBit | kNdbBit | kIntBit,
-  kSideFileBits = kFrqBit | kRwyBit,
-};
-
-// What every record marker begins with; the kind and a "|" follow it.
-inline constexpr std::string_view kMarkerPrefix = "ADD|";
-
-// Returns the kind bit of a record marker for the four bytes that follow
-// "ADD|" in it ("APT|", "VOR|", "NDB|", "INT|", "FRQ|", "RWY|"); 0 for any
-// other text.
-inline unsigned MarkerKindBit(std::string_view kind_and_bar) {
-  static constexpr CodeMap<3> kKindBits(
-      std::array{ByteCode("APT|"), ByteCode("VOR|"), ByteCode("NDB|"),
-                 ByteCode("INT|"), ByteCode("FRQ|"), ByteCode("RWY|")},
-      std::array<unsigned, 6>{kAptBit, kVorBit, kNdbBit, kIntBit, kFrqBit,
-                              kRwyBit});
-  if (kind_and_bar.size() != 4) return 0;
-  return kKindBits.Find(ByteCode(kind_and_bar));
-}
-
-// Returns the bits of every record marker ("ADD|APT|", "ADD|VOR|",
-// "ADD|NDB|", "ADD|INT|", "ADD|FRQ|", "ADD|RWY|") found anywhere in `line`,
-// compared byte for byte; 0 when there is none.
-unsigned RecordMarkers(std::string_view line);
-
-// True when `line` holds the marker of an APT, VOR, NDB or INT record; FRQ
-// and RWY lines are not convertible.
-bool IsConvertibleRecord(std::string_view line);
-
-inline constexpr std::string_view kAptKindMark = "|A*|";
-inline constexpr std::string_view kVorKindMark = "|V*|";
-inline constexpr std::string_view kNdbKindMark = "|N*|";
-inline constexpr std::string_view kIntKindMark = "|I*|";
-
-// Returns the kind bit of the letter of a kind mark ('A', 'V', 'N', 'I');
-// 0 for any other byte.
-inline unsigned KindMarkBit(char letter) {
-  static constexpr auto kMarkBits = [] {
-    std::array<unsigned char, 256> bits{};
-    bits['A'] = kAptBit;
-    bits['V'] = kVorBit;
-    bits['N'] = kNdbBit;
-    bits['I'] = kIntBit;
-    return bits;
-  }();
-  return kMarkBits[static_cast<unsigned char>(letter)];
-}
-
-// Returns the bits (kAptBit, kVorBit, kNdbBit, kIntBit) of every kind mark
-// that occurs anywhere in `description`; 0 when there is none.
-unsigned KindMarks(std::string_view description);
 
 // Returns `text` with the bytes a..z turned into A..Z; every other byte,
 // accented letters included, is unchanged.

@@ -9,15 +9,54 @@
 
 namespace corvane {
 
+namespace {
+
+// The start of the first group of blocks from `i` on where a marker may
+// start. A marker's "ADD|" starts where a byte has two "D" after it; in a
+// long text without markers, such as a waypoint file, that is rare (about
+// one line in two hundred). A function of this file, so that the build can
+// tell at compile time that it is there.
+std::size_t SkipMarkerlessGroups(std::string_view text, std::size_t i) {
+  return SkipGroupsWithoutTwo<'D'>(text, i);
+}
+
+// Returns the bits of the record markers in `line`, stopping at the first
+// marker whose bit is in `wanted`. The middle bytes are compared only where
+// an "A" has a "|" three bytes on, which is rare outside a marker. With
+// kSparse, for long texts with few markers, the groups of blocks where no
+// marker starts are passed over first.
+template <bool kSparse = false>
+unsigned MarkersUntil(std::string_view line, unsigned wanted) {
+  unsigned bits = 0;
+  constexpr GroupSkip kSkip = kSparse ? SkipMarkerlessGroups : nullptr;
+  ForEachPair<kSkip>(line, 'A', 3, '|', [&](std::size_t at) {
+    if (line.substr(at, 4) == kMarkerPrefix) {
+      bits |= MarkerKindBit(line.substr(at + 4, 4));
+    }
+    return (bits & wanted) == 0;
+  });
+  return bits;
+}
+
+}  // namespace
+
+unsigned RecordMarkers(std::string_view line) { return MarkersUntil(line, 0); }
+
+bool IsConvertibleRecord(std::string_view line) {
+  return MarkersUntil<true>(line, kConvertibleBits) & kConvertibleBits;
+}
+
 std::optional<Kind> KindNamed(std::string_view field) {
   // Each kind's number, one past its place in Kind; 0 for any other name.
-  static constexpr CodeMap<2> kKinds(
-      std::array{ByteCode("APT"), ByteCode("VOR"), ByteCode("NDB"),
-                 ByteCode("INT")},
-      std::array<unsigned, 4>{1 + static_cast<unsigned>(Kind::kApt),
-                              1 + static_cast<unsigned>(Kind::kVor),
-                              1 + static_cast<unsigned>(Kind::kNdb),
-                              1 + static_cast<unsigned>(Kind::kInt)});
+  static constexpr auto kKinds = [] {
+    std::array<std::uint32_t, kKindCount> names{};
+    std::array<unsigned, kKindCount> numbers{};
+    for (const RecordKindRow& row : kRecordKinds) {
+      names[KindIndex(row.kind)] = ByteCode(row.name);
+      numbers[KindIndex(row.kind)] = 1 + static_cast<unsigned>(row.kind);
+    }
+    return CodeMap<2>(names, numbers);
+  }();
   if (field.size() != 3) return std::nullopt;
   const unsigned number = kKinds.Find(ByteCode(field));
   if (number == 0) return std::nullopt;
@@ -77,7 +116,7 @@ RecordLineCut CutRecordLine(std::string_view line) {
 bool HasTrailer(const RecordValues& v) {
   const std::string_view label = TrimBlanks(v.label);
   const std::string_view name =
-      TrimBlanks(v.kind == Kind::kInt ? v.ident : v.nombre1);
+      TrimBlanks(RecordRowOf(v.kind).has_names ? v.nombre1 : v.ident);
   if (!v.fold_names) return label != name;
   if (label.size() != name.size()) return true;
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -96,11 +135,12 @@ std::size_t RecordLineBound(const RecordValues& v) {
 }
 
 char* PutRecordLine(const RecordValues& v, char* p) {
-  bool is_int = v.kind == Kind::kInt;
-  // The marker of each kind, in the order of Kind, picked without a branch.
-  static constexpr char kMarkers[][8] = {"ADD|APT", "ADD|VOR", "ADD|NDB",
-                                         "ADD|INT"};
-  std::memcpy(p, kMarkers[static_cast<int>(v.kind)], 7);
+  const RecordKindRow& row = RecordRowOf(v.kind);
+  // "ADD|" and the kind's name, whose length is the same for every kind:
+  // copied without a branch on the kind.
+  static_assert(kMarkerPrefix.size() == 4);
+  std::memcpy(p, kMarkerPrefix.data(), 4);
+  std::memcpy(p + 4, row.name.data(), 3);
   p += 7;
   // The marker holds no blank: nothing in front of it is looked at.
   char* const marker_end = p;
@@ -115,7 +155,7 @@ char* PutRecordLine(const RecordValues& v, char* p) {
   // NOMBRE1 (INT: the ident) as written, folded when the names are.
   std::string_view written_name(p + 1, v.ident.size());
   name(v.ident);
-  if (is_int) {
+  if (!row.has_names) {
     name(v.pais);
   } else {
     written_name =
@@ -131,9 +171,9 @@ char* PutRecordLine(const RecordValues& v, char* p) {
   }
   field(v.latitude);
   field(v.longitude);
-  if (!is_int) {
+  if (row.has_names) {
     bool has_field10 = !v.field10.empty();
-    bool has_field11 = v.kind != Kind::kNdb && !v.field11.empty();
+    bool has_field11 = row.has_field11 && !v.field11.empty();
     if (has_field10 && has_field11 && FollowsWithBar(v.measure, v.field10) &&
         FollowsWithBar(v.field10, v.field11)) {
       field(Span(v.measure, v.field11));

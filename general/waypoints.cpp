@@ -14,19 +14,7 @@ namespace corvane {
 namespace {
 
 // The kind mark of `kind` in a description: "|A*|", "|V*|", "|N*|", "|I*|".
-std::string_view KindMark(Kind kind) {
-  switch (kind) {
-    case Kind::kApt:
-      return kAptKindMark;
-    case Kind::kVor:
-      return kVorKindMark;
-    case Kind::kNdb:
-      return kNdbKindMark;
-    case Kind::kInt:
-      return kIntKindMark;
-  }
-  return {};
-}
+std::string_view KindMark(Kind kind) { return WaypointRowOf(kind).mark; }
 
 // AppendWaypointText, or a plain append when `commas` says that `text`
 // holds none.
@@ -44,8 +32,14 @@ constexpr std::string_view kWaypointLineStart = "-1,";
 constexpr std::string_view kWaypointEndBefore = ",0,0,0,";
 constexpr std::string_view kWaypointEndAfter = ",6,0,17,0,10.0,2,,,";
 
-// Every kind mark has this many bytes.
-constexpr std::size_t kKindMarkSize = kAptKindMark.size();
+static_assert([] {
+  for (const WaypointKindRow& row : kWaypointKinds) {
+    if (row.mark.size() != kKindMarkSize || row.mark[1] != row.mark_letter) {
+      return false;
+    }
+  }
+  return true;
+}());
 
 // A description as it is written: its label, shortened from its end while
 // the whole would pass kMaxDescription, and the whole length.
@@ -133,21 +127,43 @@ namespace {
 
 // Fields 5 to 10 of a waypoint line of `kind`, with the commas around them:
 // ",,0,1,4,0,65535," for APT.
-std::string_view KindBlock(Kind kind) {
-  switch (kind) {
-    case Kind::kApt:
-      return ",,0,1,4,0,65535,";
-    case Kind::kVor:
-      return ",,109,1,4,65535,8388608,";
-    case Kind::kNdb:
-      return ",,108,1,4,255,16776960,";
-    case Kind::kInt:
-      return ",,70,1,4,65535,8388736,";
-  }
-  return {};
-}
+std::string_view KindBlock(Kind kind) { return WaypointRowOf(kind).block; }
 
 }  // namespace
+
+unsigned KindMarks(std::string_view description) {
+  // Every mark is "|", a letter, "*" and "|": the pairs of a "*" and the
+  // "|" after it are found a block at a time, and only those are looked at.
+  // The letter picks its bit from a table.
+  unsigned bits = 0;
+  ForEachPair(description, '*', 1, '|', [&](std::size_t star) {
+    if (star >= 2 && description[star - 2] == '|') {
+      bits |= KindMarkBit(description[star - 1]);
+    }
+    return true;
+  });
+  return bits;
+}
+
+void MarkWithKindLetter(std::string_view description, Kind kind,
+                        std::string& out) {
+  // Behind the letter, its star and seven empty values.
+  constexpr std::string_view kTail = "*|||||||";
+  out.assign(description);
+  out += '|';
+  out += WaypointRowOf(kind).mark_letter;
+  out += kTail;
+}
+
+std::string_view AltitudeField(std::string_view line,
+                               std::string_view description) {
+  if (description.data() == nullptr) return {};
+  const std::size_t end =
+      static_cast<std::size_t>(description.data() - line.data()) +
+      description.size();
+  if (end >= line.size()) return {};
+  return FieldAt(line.substr(end + 1), ',', 4);
+}
 
 void AppendWaypointText(std::string_view text, std::string& out) {
   std::size_t start = out.size();
@@ -333,7 +349,8 @@ WaypointLineCut CutWaypointLine(std::string_view line) {
           data[star - 2] == '|') {
         if (unsigned bit = KindMarkBit(data[star - 1])) {
           // Stars are taken in order: the first mark of a kind stays.
-          std::size_t& at = cut.kind_mark_at[std::countr_zero(bit)];
+          std::size_t& at =
+              cut.kind_mark_at[static_cast<std::size_t>(std::countr_zero(bit))];
           if (at == std::string_view::npos) at = star - 2 - from;
           cut.kind_marks |= bit;
         }

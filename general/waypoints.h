@@ -1,11 +1,13 @@
 // general/waypoints.h: the waypoint file (OziExplorer, version 1.1): its
-// four header lines, the 24-field waypoint line, the description
-// sub-record that carries a record's values behind a kind mark, and the
-// test for a coordinate pair in fields 3 and 4.
+// four header lines, the 24-field waypoint line, the kind marks and the
+// description sub-record that carries a record's values behind one, the
+// kind-letter marking of plain waypoints, field 15, and the test for a
+// coordinate pair in fields 3 and 4.
 #ifndef GENERAL_WAYPOINTS_H_
 #define GENERAL_WAYPOINTS_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,6 +27,78 @@ inline constexpr std::string_view kWaypointHeader[] = {
     "Reserved 2",
     "garmin",
 };
+
+// What the waypoint file knows of each kind: the letter of its kind mark
+// ("|A*|" in a description), its kind block (fields 5 to 10 with the
+// commas around them), and how many of a record's values its description
+// carries behind the mark, in this order: PAIS, NOMBRE1, NOMBRE2, the
+// measure (ALT or FRECU), field 10, field 11.
+struct WaypointKindRow {
+  Kind kind;
+  char mark_letter;
+  std::string_view mark;
+  std::string_view block;
+  std::size_t value_count;
+  // Whether the measure is an altitude, which field 15 holds as well: an
+  // airport's ALT.
+  bool measure_is_altitude;
+};
+
+inline constexpr std::array<WaypointKindRow, kKindCount> kWaypointKinds = {{
+    {Kind::kApt, 'A', "|A*|", ",,0,1,4,0,65535,", 6, true},
+    {Kind::kVor, 'V', "|V*|", ",,109,1,4,65535,8388608,", 6, false},
+    {Kind::kNdb, 'N', "|N*|", ",,108,1,4,255,16776960,", 5, false},
+    {Kind::kInt, 'I', "|I*|", ",,70,1,4,65535,8388736,", 1, false},
+}};
+static_assert(IsInKindOrder(kWaypointKinds));
+
+// The row of `kind`.
+inline const WaypointKindRow& WaypointRowOf(Kind kind) {
+  return kWaypointKinds[KindIndex(kind)];
+}
+
+// Every kind mark has this many bytes: "|", the letter, "*", "|".
+inline constexpr std::size_t kKindMarkSize = 4;
+
+// Returns the kind bit (KindBit) of the letter of a kind mark ('A', 'V',
+// 'N', 'I'); 0 for any other byte.
+inline unsigned KindMarkBit(char letter) {
+  static constexpr auto kMarkBits = [] {
+    std::array<unsigned char, 256> bits{};
+    for (const WaypointKindRow& row : kWaypointKinds) {
+      bits[static_cast<unsigned char>(row.mark_letter)] =
+          static_cast<unsigned char>(KindBit(row.kind));
+    }
+    return bits;
+  }();
+  return kMarkBits[static_cast<unsigned char>(letter)];
+}
+
+// Returns the bits (KindBit) of every kind mark that occurs anywhere in
+// `description`; 0 when there is none.
+unsigned KindMarks(std::string_view description);
+
+// The kind whose record a description with the kind marks `marks` yields:
+// the last kind in the order of Kind whose mark it holds; nothing without
+// a mark.
+inline std::optional<Kind> MarkedKind(unsigned marks) {
+  if (marks == 0) return std::nullopt;
+  return static_cast<Kind>(std::bit_width(marks & kKindBits) - 1);
+}
+
+// The kind that the kind letter `letter` (already upper-cased) marks plain
+// waypoints with: the kind whose mark has that letter; nothing for any
+// other byte, '\0' included.
+inline std::optional<Kind> KindOfLetter(char letter) {
+  return MarkedKind(KindMarkBit(letter));
+}
+
+// Writes `description` marked with the kind letter of `kind` into `out`,
+// replacing what it held: "|", the letter, "*" and an empty value for each
+// of the seven fields a description carries behind its mark. The former
+// description becomes the label when it holds no "|".
+void MarkWithKindLetter(std::string_view description, Kind kind,
+                        std::string& out);
 
 // Field 15 for a waypoint without altitude.
 inline constexpr std::string_view kNoAltitude = "-777";
@@ -122,9 +196,11 @@ struct WaypointLineCut {
   unsigned kind_marks = 0;
   // Where the first kind mark of each kind stands in the description, in
   // the order of Kind; npos for a kind without a mark.
-  std::array<std::size_t, 4> kind_mark_at = {
-      std::string_view::npos, std::string_view::npos, std::string_view::npos,
-      std::string_view::npos};
+  std::array<std::size_t, kKindCount> kind_mark_at = [] {
+    std::array<std::size_t, kKindCount> none;
+    none.fill(std::string_view::npos);
+    return none;
+  }();
 };
 
 WaypointLineCut CutWaypointLine(std::string_view line);
@@ -154,15 +230,16 @@ DescriptionValues ReadDescription(Kind kind, std::string_view description);
 // mark (PAIS first), with `label` in front of the mark.
 inline DescriptionValues ReadMarkedValues(Kind kind, std::string_view label,
                                           const Fields& values, int first) {
+  const std::size_t count = WaypointRowOf(kind).value_count;
   DescriptionValues d;
   d.label = label;
   d.pais = values.at(first);
-  if (kind == Kind::kInt) return d;
+  if (count == 1) return d;
   d.nombre1 = values.at(first + 1);
   d.nombre2 = values.at(first + 2);
   d.measure = values.at(first + 3);
   d.field10 = values.at(first + 4);
-  if (kind != Kind::kNdb) d.field11 = values.at(first + 5);
+  if (count > 5) d.field11 = values.at(first + 5);
   return d;
 }
 
@@ -172,12 +249,18 @@ inline DescriptionValues ReadMarkedValues(Kind kind, std::string_view label,
 inline DescriptionValues ReadDescription(Kind kind,
                                          const WaypointLineCut& cut) {
   const Fields& fields = cut.description_fields;
-  const std::size_t mark = cut.kind_mark_at[static_cast<int>(kind)];
+  const std::size_t mark = cut.kind_mark_at[KindIndex(kind)];
   if (mark == fields.at(1).size()) {
     return ReadMarkedValues(kind, fields.at(1), fields, 3);
   }
   return ReadDescription(kind, cut.description);
 }
+
+// Field 15, the altitude, of waypoint `line`, whose description (field 11)
+// is `description`, a view into it as CutWaypointLine gives it; empty when
+// the line ends before it.
+std::string_view AltitudeField(std::string_view line,
+                               std::string_view description);
 
 // True when comma fields 3 and 4 of `line` are coordinates of a latitude
 // and a longitude: not empty, and a leading magnitude

@@ -183,9 +183,7 @@ TEST(RecordToWaypointLine, GivesNothingForUnreadableCoordinates) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.record);
-    std::string line = "stale";
-    RecordToWaypointLine(c.record, line);
-    EXPECT_EQ(line, c.want);
+    EXPECT_EQ(RecordToWaypointLine(c.record), c.want);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "general/convert.h"
 #include "general/coords.h"
+#include "general/datums.h"
 #include "general/fields.h"
 #include "general/kind.h"
 #include "general/numbers.h"
@@ -21,7 +22,7 @@
 
 namespace corvane {
 
-// fields.h: whether each record marker occurs anywhere in `line`, as
+// records.h: whether each record marker occurs anywhere in `line`, as
 // RecordMarkers finds them.
 inline bool IsAptRecord(std::string_view line) {
   return RecordMarkers(line) & kAptBit;
@@ -42,8 +43,8 @@ inline bool IsRwyRecord(std::string_view line) {
   return RecordMarkers(line) & kRwyBit;
 }
 
-// Whether each kind mark occurs anywhere in `description`, as KindMarks
-// finds them.
+// waypoints.h: whether each kind mark occurs anywhere in `description`, as
+// KindMarks finds them.
 inline bool HasAptKindMark(std::string_view description) {
   return KindMarks(description) & kAptBit;
 }
@@ -57,7 +58,7 @@ inline bool HasIntKindMark(std::string_view description) {
   return KindMarks(description) & kIntBit;
 }
 
-// `text` folded, as PutFoldedName writes it.
+// fields.h: `text` folded, as PutFoldedName writes it.
 inline std::string FoldName(std::string_view text) {
   std::string result(text.size(), '\0');
   PutFoldedName(text, result.data());
@@ -127,16 +128,29 @@ inline DescriptionValues ReadIntDescription(std::string_view description) {
   return ReadDescription(Kind::kInt, description);
 }
 
-// convert.h: the line conversions into a string of their own.
+// convert.h: the line conversions of the passes into a string of their
+// own. A record line gives its waypoint line, as ConvertRecords writes it;
+// a waypoint line its record line, as ConvertWaypoints writes it, in a file
+// whose datum line is `datum` (WGS 84 when empty); the empty text when the
+// line gives none.
 inline std::string RecordToWaypointLine(std::string_view line) {
+  WaypointOfRecord waypoint;
   std::string out;
-  RecordToWaypointLine(line, out);
+  if (ReadRecordLine(line, waypoint).to_waypoint) {
+    AppendWaypointLine(waypoint.parts, out, waypoint.commas);
+  }
   return out;
 }
-inline std::string WaypointToRecordLine(std::string_view line,
-                                        char kind_letter) {
+inline std::string WaypointToRecordLine(std::string_view line, char kind_letter,
+                                        std::string_view datum = {}) {
+  WaypointFileState file;
+  file.kind_letter = kind_letter;
+  file.datum = ShiftToWgs84(FindDatum(datum));
+  RecordOfWaypoint record;
   std::string out;
-  WaypointToRecordLine(line, kind_letter, out);
+  if (ReadWaypointLine(line, file, record)) {
+    AppendRecordLine(record.values, out);
+  }
   return out;
 }
 
@@ -145,7 +159,7 @@ inline std::string WaypointToRecordLine(std::string_view line,
 inline std::string BuildDescription(Kind kind, std::string_view line) {
   const RecordLineCut cut = CutRecordLine(line);
   WaypointParts parts;
-  SetDescriptionParts(kind, line, cut, parts);
+  SetDescriptionParts(ReadRecordValues(kind, line, cut), parts);
   std::string out;
   AppendDescription(kind, parts.label, parts.Values(), out);
   return out;
