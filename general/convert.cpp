@@ -34,13 +34,20 @@ void WriteSideFileLine(std::string_view line) {
 
 void SetDescriptionParts(const RecordValues& v, WaypointParts& parts) {
   parts.label = v.label;
-  parts.values = {v.pais,    v.nombre1, v.nombre2,
-                  v.measure, v.field10, v.field11};
+  parts.values[0] = v.pais;
+  parts.values[1] = v.nombre1;
+  parts.values[2] = v.nombre2;
+  parts.values[3] = v.measure;
+  parts.values[4] = v.field10;
+  parts.values[5] = v.field11;
   parts.value_count = WaypointRowOf(v.kind).value_count;
 }
 
-RecordLineGoes ReadRecordLine(std::string_view line,
-                              WaypointOfRecord& waypoint) {
+namespace {
+
+// ReadRecordLine, inline in ConvertRecords, where it runs for every line.
+[[gnu::always_inline]] inline RecordLineGoes ReadRecordLineInline(
+    std::string_view line, WaypointOfRecord& waypoint) {
   RecordLineGoes goes;
   const RecordLineCut cut = CutRecordLine(line);
   goes.to_side_file = (cut.markers & kSideFileBits) != 0;
@@ -78,15 +85,24 @@ RecordLineGoes ReadRecordLine(std::string_view line,
   return goes;
 }
 
+}  // namespace
+
+RecordLineGoes ReadRecordLine(std::string_view line,
+                              WaypointOfRecord& waypoint) {
+  return ReadRecordLineInline(line, waypoint);
+}
+
 void ConvertRecords(std::string_view input, std::string_view output) {
   OpenInput(input);
   CreateOutput(output);
   WriteWaypointHeader();
   std::string line;
+  // The room of a line's waypoint, reused from line to line: every part
+  // that a waypoint line is written from is set anew by each record.
+  WaypointOfRecord waypoint;
   for (;;) {
     LineRead read = ReadNextLine();
-    WaypointOfRecord waypoint;
-    const RecordLineGoes goes = ReadRecordLine(read.line, waypoint);
+    const RecordLineGoes goes = ReadRecordLineInline(read.line, waypoint);
     if (goes.to_side_file) WriteSideFileLine(read.line);
     if (goes.to_waypoint) {
       // The waypoint line, as AppendWaypointLine builds it, goes straight
@@ -142,11 +158,14 @@ void TrimBlanksBeforeTrailer(std::string_view& measure,
 // first bytes, as many as the kind's ident holds, without blanks at their
 // ends. A "|" would part the record's fields: the name's "|" bytes are left
 // out before the ident is cut, the ident then being built in `room`.
-std::string_view IdentOf(std::string_view name, Kind kind,
-                         char (&room)[kLongestIdent]) {
+[[gnu::always_inline]] inline std::string_view IdentOf(
+    std::string_view name, Kind kind, char (&room)[kLongestIdent]) {
   const std::size_t length = RecordRowOf(kind).ident_length;
   const std::string_view head = name.substr(0, length);
-  if (head.find('|') == std::string_view::npos) return TrimBlanks(head);
+  // A few bytes: looked at in a loop rather than by a call to a search.
+  bool has_bar = false;
+  for (char c : head) has_bar |= c == '|';
+  if (!has_bar) return TrimBlanks(head);
   std::size_t n = 0;
   for (std::size_t i = 0; i < name.size() && n < length; ++i) {
     if (name[i] != '|') room[n++] = name[i];
@@ -174,10 +193,10 @@ CoordinateTexts InWgs84(std::string_view latitude, std::string_view longitude,
           FormatSixDecimals(moved->longitude, file.moved_longitude)};
 }
 
-}  // namespace
-
-bool ReadWaypointLine(std::string_view line, WaypointFileState& file,
-                      RecordOfWaypoint& record) {
+// ReadWaypointLine, inline in ConvertWaypoints, where it runs for every
+// line.
+[[gnu::always_inline]] inline bool ReadWaypointLineInline(
+    std::string_view line, WaypointFileState& file, RecordOfWaypoint& record) {
   // Fields 2, 3, 4 and 11 are all that a waypoint line gives.
   WaypointLineCut cut = CutWaypointLine(line);
   std::string_view name = cut.name;
@@ -247,6 +266,13 @@ bool ReadWaypointLine(std::string_view line, WaypointFileState& file,
   return true;
 }
 
+}  // namespace
+
+bool ReadWaypointLine(std::string_view line, WaypointFileState& file,
+                      RecordOfWaypoint& record) {
+  return ReadWaypointLineInline(line, file, record);
+}
+
 void ConvertWaypoints(std::string_view input, std::string_view output,
                       std::string_view kind_source) {
   WaypointFileState file;
@@ -255,12 +281,14 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
   CreateOutput(output);
   WriteRecordFileStart();
   std::string line;
+  // The room of a line's record, reused from line to line: every value that
+  // a record line is written from is set anew by each waypoint.
+  RecordOfWaypoint record;
   for (std::uint64_t line_number = 1;; ++line_number) {
     LineRead read = ReadNextLine();
     // The second line names the datum of the points that follow it.
     if (line_number == 2) file.datum = ShiftToWgs84(FindDatum(read.line));
-    RecordOfWaypoint record;
-    if (ReadWaypointLine(read.line, file, record)) {
+    if (ReadWaypointLineInline(read.line, file, record)) {
       // The record line, as AppendRecordLine builds it, goes straight into
       // the output buffer when it fits there.
       const RecordValues& r = record.values;

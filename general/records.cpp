@@ -136,12 +136,22 @@ std::size_t RecordLineBound(const RecordValues& v) {
 
 char* PutRecordLine(const RecordValues& v, char* p) {
   const RecordKindRow& row = RecordRowOf(v.kind);
-  // "ADD|" and the kind's name, whose length is the same for every kind:
-  // copied without a branch on the kind.
-  static_assert(kMarkerPrefix.size() == 4);
-  std::memcpy(p, kMarkerPrefix.data(), 4);
-  std::memcpy(p + 4, row.name.data(), 3);
-  p += 7;
+  // "ADD|" and the kind's name, whose length is the same for every kind,
+  // from a table of the markers: one copy, without a branch on the kind.
+  static constexpr std::size_t kMarkerLength = 7;
+  static constexpr auto kMarkers = [] {
+    std::array<std::array<char, kMarkerLength>, kKindCount> markers{};
+    for (const RecordKindRow& kind_row : kRecordKinds) {
+      auto& marker = markers[KindIndex(kind_row.kind)];
+      std::size_t at = 0;
+      for (char c : kMarkerPrefix) marker[at++] = c;
+      for (char c : kind_row.name) marker[at++] = c;
+    }
+    return markers;
+  }();
+  static_assert(kMarkerPrefix.size() + 3 == kMarkerLength);
+  std::memcpy(p, kMarkers[KindIndex(v.kind)].data(), kMarkerLength);
+  p += kMarkerLength;
   // The marker holds no blank: nothing in front of it is looked at.
   char* const marker_end = p;
   auto field = [&p](std::string_view value) {

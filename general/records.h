@@ -60,6 +60,14 @@ inline constexpr std::array<RecordKindRow, kKindCount> kRecordKinds = {{
     {Kind::kInt, "INT", 5, 5, 6, false, false, {}},
 }};
 static_assert(IsInKindOrder(kRecordKinds));
+static_assert(
+    [] {
+      for (const RecordKindRow& row : kRecordKinds) {
+        if (row.name.size() != 3) return false;
+      }
+      return true;
+    }(),
+    "a marker is \"ADD|\", three letters and \"|\"");
 
 // The row of `kind`.
 inline const RecordKindRow& RecordRowOf(Kind kind) {
@@ -89,7 +97,7 @@ inline constexpr std::string_view kMarkerPrefix = "ADD|";
 // "ADD|" in it ("APT|", "VOR|", "NDB|", "INT|", "FRQ|", "RWY|"); 0 for any
 // other text.
 inline unsigned MarkerKindBit(std::string_view kind_and_bar) {
-  static constexpr auto kKindBits = [] {
+  static constexpr auto kMarkerBits = [] {
     auto code = [](std::string_view name) {
       return ByteCode(name) | std::uint32_t{'|'} << 24;
     };
@@ -106,7 +114,7 @@ inline unsigned MarkerKindBit(std::string_view kind_and_bar) {
     return CodeMap<3>(codes, bits);
   }();
   if (kind_and_bar.size() != 4) return 0;
-  return kKindBits.Find(ByteCode(kind_and_bar));
+  return kMarkerBits.Find(ByteCode(kind_and_bar));
 }
 
 // Returns the bits of every record marker ("ADD|APT|", "ADD|VOR|",
