@@ -161,8 +161,9 @@ void RecordToWaypointLine(std::string_view line, std::string& out) {
   AppendWaypointLine(*parts, out, CommasOf(cut));
 }
 
-void ConvertRecords(std::string_view input, std::string_view output) {
-  OpenInput(input);
+void ConvertRecords(std::string_view input, std::string_view output,
+                    TextReading reading) {
+  OpenInput(input, reading);
   CreateOutput(output);
   WriteWaypointHeader();
   std::string waypoint;
@@ -330,9 +331,9 @@ void WaypointToRecordLine(std::string_view line, char kind_letter,
 }
 
 void ConvertWaypoints(std::string_view input, std::string_view output,
-                      std::string_view kind_source) {
+                      std::string_view kind_source, TextReading reading) {
   const char kind_letter = KindLetterOf(kind_source);
-  OpenInput(input);
+  OpenInput(input, reading);
   CreateOutput(output);
   WriteRecordFileStart();
   std::string record;

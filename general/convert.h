@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "general/channels.h"
 #include "general/kind.h"
 #include "general/records.h"
 #include "general/waypoints.h"
@@ -15,14 +16,17 @@ namespace corvane {
 // Converts the record file `input` into the waypoint file `output`; FRQ
 // and RWY lines, and records whose coordinates are not readable
 // (ReadableDmmToLat, ReadableDmmToLon), go unchanged to the side file, in
-// input order, created at the first one.
-void ConvertRecords(std::string_view input, std::string_view output);
+// input order, created at the first one. The input is read as `reading`
+// says; what is written is Windows-1252 either way.
+void ConvertRecords(std::string_view input, std::string_view output,
+                    TextReading reading);
 
 // Converts the waypoint file `input` into the record file `output`.
 // `kind_source` is the third argument (" " when absent); its first letter,
-// upper-cased, marks plain waypoints when it is A, V, N or I.
+// upper-cased, marks plain waypoints when it is A, V, N or I. The input is
+// read as `reading` says.
 void ConvertWaypoints(std::string_view input, std::string_view output,
-                      std::string_view kind_source);
+                      std::string_view kind_source, TextReading reading);
 
 // Builds in `out` (cleared first) the waypoint line of one record-file
 // line, or leaves `out` empty when the line holds no record marker of the
