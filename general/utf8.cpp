@@ -1,32 +1,34 @@
 #include "general/utf8.h"
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "general/bytesearch.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
 // The place of the first byte from 0x80 up at or after `i` in
 // `bytes[0..size)`, or `size`. Text is mostly ASCII: it is passed over
-// thirty-two bytes a step.
+// sixty-four bytes a step, four blocks at once.
 std::size_t SkipAscii(const unsigned char* bytes, std::size_t i,
                       std::size_t size) {
-  auto word_at = [bytes](std::size_t at) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + at, sizeof word);
-    return word;
+  const char* const text = reinterpret_cast<const char*>(bytes);
+  auto high = [](ByteBlock block) {
+    return MaskOf((block & static_cast<char>(0x80)) != 0);
   };
-  for (; i + 32 <= size; i += 32) {
-    if ((word_at(i) | word_at(i + 8) | word_at(i + 16) | word_at(i + 24)) &
-        kHighBits) {
+  for (; i + 64 <= size; i += 64) {
+    const char* p = text + i;
+    if (high(LoadBlock(p) | LoadBlock(p + 16) | LoadBlock(p + 32) |
+             LoadBlock(p + 48))) {
       break;
     }
   }
-  for (; i + 8 <= size; i += 8) {
-    if (word_at(i) & kHighBits) break;
+  for (; i + 16 <= size; i += 16) {
+    if (unsigned mask = high(LoadBlock(text + i))) {
+      return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
   }
   while (i < size && bytes[i] < 0x80) ++i;
   return i;
