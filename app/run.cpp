@@ -184,7 +184,11 @@ void ShowUsage() {
 }
 
 Direction ScanDirection(std::string_view input) {
-  OpenInput(input);
+  // Markers, commas and the numbers of a coordinate pair are ASCII, and a
+  // UTF-8 character becomes one byte that is none of them: the scan reads
+  // the bytes as they are while the channel finds out how the converter is
+  // to read them.
+  OpenInput(input, TextReading::kUndecided);
   Direction direction = ScanOpenInput();
   CloseInput();
   return direction;
@@ -222,12 +226,14 @@ Direction ScanOpenInput() {
 Direction ChooseDirection(std::string_view input, std::string_view output,
                           std::string_view kind_source) {
   Direction direction = ScanDirection(input);
+  // The scan has read the whole input: the channel knows its reading.
+  const TextReading reading = InputReadingFound();
   switch (direction) {
     case Direction::RecordsToWaypoints:
-      ConvertRecords(input, output);
+      ConvertRecords(input, output, reading);
       break;
     case Direction::WaypointsToRecords:
-      ConvertWaypoints(input, output, kind_source);
+      ConvertWaypoints(input, output, kind_source, reading);
       break;
     case Direction::Ambiguous:
       ShowUsage();

@@ -61,7 +61,8 @@ int RunProgram(const std::vector<std::string_view>& arguments,
 void ShowUsage();
 
 // Reads the whole input through the input channel and returns the
-// direction its lines call for.
+// direction its lines call for; the channel finds out on the way how the
+// input is to be read (InputReadingFound in general/channels.h).
 Direction ScanDirection(std::string_view input);
 
 // The same for the input channel already open, read to its end and left

@@ -8,7 +8,8 @@
 #   cat IN >/dev/null; cat IN >/dev/null; cat OUT > copy   the I/O floor
 # (the program reads its input twice and writes its output once), in
 # alternating rounds, and prints the ratio corvane / floor, lines/s, MB/s
-# and the peak resident memory.
+# and the peak resident memory. The same files saved as UTF-8 (iconv) are
+# timed the same way.
 #
 #   bash bench/run.sh            everything
 #   SIZES="10000" bash bench/run.sh   only the listed sizes
@@ -20,7 +21,7 @@ build="$root/build-bench"
 sizes=${SIZES:-"10000 1000000"}
 micro=${MICRO:-1}
 
-for tool in hyperfine /usr/bin/time cmake; do
+for tool in hyperfine /usr/bin/time cmake iconv; do
   command -v "$tool" >/dev/null || {
     echo "missing $tool: run 'make deps' first" >&2
     exit 1
@@ -121,6 +122,13 @@ for points in $sizes; do
   # The same waypoints in another datum: every point is moved to WGS 84.
   sed '2s/^WGS 84/European 1950/' "waypoints-$points.wpt" >"ed50-$points.wpt"
   measure "$points ED50 wpts->records" "ed50-$points.wpt" out.txt \
+    "$runs" "$warmup" "$rounds"
+  # The same files saved as UTF-8, as today's text editors save them.
+  iconv -f WINDOWS-1252 -t UTF-8 "records-$points.txt" >"utf8-$points.txt"
+  iconv -f WINDOWS-1252 -t UTF-8 "waypoints-$points.wpt" >"utf8-$points.wpt"
+  measure "$points UTF-8 recs->wpts" "utf8-$points.txt" out.wpt \
+    "$runs" "$warmup" "$rounds"
+  measure "$points UTF-8 wpts->recs" "utf8-$points.wpt" out.txt \
     "$runs" "$warmup" "$rounds"
   rm -f out.wpt out.txt Resto.TXT
 done

@@ -14,7 +14,7 @@ seconds="${1:-60}"
 shift || true
 build="${FUZZ_BUILD:-build-fuzz}"
 all_targets=(fuzz_line_reader fuzz_fields fuzz_coords fuzz_record_line
-             fuzz_waypoint_line fuzz_round_trip fuzz_scan)
+             fuzz_waypoint_line fuzz_round_trip fuzz_scan fuzz_utf8)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
@@ -24,12 +24,13 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ \
   ${CMAKE_FLAGS:-} >/dev/null
 cmake --build "$build" -j"${JOBS:-2}" --target "${targets[@]}"
 
-# The longest input a target is given. The line reader and the scan run on
-# the fuzz build's 256-byte channel buffers, which a kibibyte crosses four
-# times; longer inputs only repeat the same edges, more slowly.
+# The longest input a target is given. The line reader, the scan and the
+# UTF-8 reading run on the fuzz build's 256-byte channel buffers, which a
+# kibibyte crosses four times; longer inputs only repeat the same edges,
+# more slowly.
 max_len_of() {
   case "$1" in
-    fuzz_line_reader | fuzz_scan) echo 1024 ;;
+    fuzz_line_reader | fuzz_scan | fuzz_utf8) echo 1024 ;;
     *) echo 4096 ;;
   esac
 }

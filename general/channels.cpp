@@ -7,6 +7,7 @@
 
 #include "general/bytesearch.h"
 #include "general/platform.h"
+#include "general/utf8.h"
 
 namespace corvane {
 
@@ -78,6 +79,12 @@ struct InputChannel {
   std::string ahead;
   std::size_t ahead_pos = 0;
   std::string line;  // the last line read, when it did not lie in `buffer`
+  // How the lines are read (TextReading). While it is kUndecided, what the
+  // bytes read so far call for: the mark at the input's start, or else the
+  // check of every byte up to the input's end, buffer after buffer.
+  TextReading reading = TextReading::kWindows1252;
+  bool marked = false;
+  Utf8Check utf8;
   char buffer[kBufferSize];
 };
 
@@ -218,6 +225,41 @@ std::size_t InputEndInBuffer(InputChannel& in) {
   }
 }
 
+// Reads on at the input's start until the buffer holds as many bytes as
+// the byte order mark, or the input ends: whether it begins with the mark
+// is then seen in the first buffer, however few bytes a read hands over.
+void HoldInputStart(InputChannel& in) {
+  while (in.size > 0 && in.size < kUtf8Mark.size()) {
+    std::size_t n =
+        in.source->ReadSome(in.buffer + in.size, kBufferSize - in.size);
+    if (n == 0) {
+      in.physical_end = true;
+      return;
+    }
+    in.size += n;
+  }
+}
+
+// What a reading other than byte for byte does with a buffer just filled:
+// the mark at the input's start is passed over when the input is read as
+// UTF-8, and noted while the reading is undecided; without it, the bytes
+// up to the input's end go on through the UTF-8 check. A UTF-8 character
+// holds no CR, LF or Ctrl-Z, so the input ends and its lines are cut in
+// the same places whichever the reading.
+void NoteReadText(InputChannel& in) {
+  const std::string_view text(in.buffer, in.end);
+  if (in.offset == 0 && text.starts_with(kUtf8Mark)) {
+    if (in.reading == TextReading::kUtf8) {
+      in.pos = kUtf8Mark.size();
+      return;
+    }
+    in.marked = true;
+  }
+  if (in.reading == TextReading::kUndecided && !in.marked) {
+    CheckUtf8(in.utf8, text);
+  }
+}
+
 // Fills the used-up input buffer anew; false at the end of the input. Kept
 // out of line: once a buffer, it would otherwise weigh on every line's read.
 [[gnu::noinline]] bool RefillInput(InputChannel& in) {
@@ -236,13 +278,17 @@ std::size_t InputEndInBuffer(InputChannel& in) {
   } else if (!in.physical_end) {
     in.size = in.source->ReadSome(in.buffer, kBufferSize);
   }
+  const bool plain = in.reading == TextReading::kWindows1252;
+  if (in.offset == 0 && !plain) HoldInputStart(in);
   if (in.size == 0) {
     in.physical_end = true;
     return false;
   }
   in.end = InputEndInBuffer(in);
   in.next_cr = in.next_lf = kUnknown;
-  return in.end > 0;
+  if (!plain) NoteReadText(in);
+  // A buffer that held nothing but the mark is followed by the next one.
+  return in.pos < in.end || RefillInput(in);
 }
 
 // Fills the input buffer when it is used up; false at the end of the input.
@@ -264,6 +310,44 @@ std::size_t NextLineEnd(InputChannel& in) {
     in.next_lf = FindInBuffer(in, kLf);
   }
   return std::min(in.next_cr, in.next_lf);
+}
+
+// A line as the channel cut it, in the channel's own bytes (the buffer, or
+// `line`), which the UTF-8 reading rewrites in place.
+struct CutLine {
+  char* data;
+  std::size_t size;
+  bool at_end;
+};
+
+// Cuts the next line of the open input: the bytes up to its line end, or
+// the empty line at the end, as ReadNextLine gives them byte for byte.
+CutLine CutNextLine(InputChannel& in) {
+  if (!FillInput(in)) return {nullptr, 0, true};
+
+  in.line.clear();
+  for (;;) {
+    char* start = in.buffer + in.pos;
+    const std::size_t left = in.end - in.pos;
+    // The line ends at the first CR or LF, or where the input ends.
+    std::size_t length = NextLineEnd(in) - in.pos;
+    if (length < left) {
+      const bool cr = start[length] == kCr;
+      in.pos += length + 1;
+      // A line that lies whole in the buffer, with the LF of its CR LF in
+      // it too, is handed out in place.
+      if (in.line.empty() && (!cr || in.pos < in.end)) {
+        if (cr && in.buffer[in.pos] == kLf) ++in.pos;
+        return {start, length, false};
+      }
+      in.line.append(start, length);
+      if (cr && FillInput(in) && in.buffer[in.pos] == kLf) ++in.pos;
+      return {in.line.data(), in.line.size(), false};
+    }
+    in.line.append(start, left);
+    in.pos = in.end;
+    if (!FillInput(in)) return {in.line.data(), in.line.size(), false};
+  }
 }
 
 }  // namespace
@@ -290,18 +374,21 @@ void ShowMissingInputAndLeaveItClosed(std::string_view name) {
 
 }  // namespace
 
-void OpenInput(std::string_view name) {
+void OpenInput(std::string_view name, TextReading reading) {
   if (!InputExists(name)) {
     ShowMissingInputAndLeaveItClosed(name);
     return;
   }
   channels.input.file.Open(name);
-  OpenInputFrom(channels.input.file);
+  OpenInputFrom(channels.input.file, reading);
 }
 
-void OpenInputFrom(InputSource& source) {
+void OpenInputFrom(InputSource& source, TextReading reading) {
   InputChannel& in = channels.input;
   in.source = &source;
+  in.reading = reading;
+  in.marked = false;
+  in.utf8 = Utf8Check();
   in.pos = in.size = in.end = 0;
   in.physical_end = false;
   in.offset = in.text_until = 0;
@@ -320,34 +407,22 @@ void CreateSideFile(std::string_view name) {
 
 bool SideFileCreated() { return channels.side_file_created; }
 
+TextReading InputReadingFound() {
+  const InputChannel& in = channels.input;
+  if (in.reading != TextReading::kUndecided) return TextReading::kWindows1252;
+  return in.marked || IsMultibyteUtf8(in.utf8) ? TextReading::kUtf8
+                                               : TextReading::kWindows1252;
+}
+
 LineRead ReadNextLine() {
   InputChannel& in = channels.input;
   if (in.source == nullptr) RaiseIoError(kNotOpenForReading);
-  if (!FillInput(in)) return {{}, true};
-
-  in.line.clear();
-  for (;;) {
-    const char* start = in.buffer + in.pos;
-    std::string_view rest(start, in.end - in.pos);
-    // The line ends at the first CR or LF, or where the input ends.
-    std::size_t length = NextLineEnd(in) - in.pos;
-    if (length < rest.size()) {
-      const bool cr = rest[length] == kCr;
-      in.pos += length + 1;
-      // A line that lies whole in the buffer, with the LF of its CR LF in
-      // it too, is handed out in place.
-      if (in.line.empty() && (!cr || in.pos < in.end)) {
-        if (cr && in.buffer[in.pos] == kLf) ++in.pos;
-        return {{start, length}, false};
-      }
-      in.line.append(start, length);
-      if (cr && FillInput(in) && in.buffer[in.pos] == kLf) ++in.pos;
-      return {in.line, false};
-    }
-    in.line.append(start, rest.size());
-    in.pos = in.end;
-    if (!FillInput(in)) return {in.line, false};
+  CutLine cut = CutNextLine(in);
+  // A whole line holds whole characters: none is cut at a line end.
+  if (in.reading == TextReading::kUtf8) {
+    cut.size = Utf8ToWindows1252(cut.data, cut.size);
   }
+  return {{cut.data, cut.size}, cut.at_end};
 }
 
 LineRead ReadNextLineHolding(char c) {
@@ -478,6 +553,9 @@ void ResetChannels() {
   channels.input.source = nullptr;
   channels.input.line = std::string();
   channels.input.ahead = std::string();
+  channels.input.reading = TextReading::kWindows1252;
+  channels.input.marked = false;
+  channels.input.utf8 = Utf8Check();
   channels.side_file_created = false;
 }
 

@@ -68,20 +68,47 @@ class InputSource {
   virtual void SetPosition(std::uint64_t position) = 0;
 };
 
+// How the input channel reads its bytes as the program's text, one byte a
+// character. The marks, separators and line ends are ASCII and read the
+// same either way.
+enum class TextReading {
+  // Byte for byte: Windows-1252 text.
+  kWindows1252,
+  // As UTF-8: the byte order mark at the input's start is dropped, and
+  // each character of every line becomes its Windows-1252 byte
+  // (Utf8ToWindows1252 in general/utf8.h).
+  kUtf8,
+  // Byte for byte, as kWindows1252, while the channel finds out which of
+  // the two the input calls for (InputReadingFound).
+  kUndecided,
+};
+
 // True when `name` is not empty and names a regular file or character
 // device that can be opened for reading and is not locked for writing by
 // another process. Never fails and shows nothing.
 bool InputExists(std::string_view name);
 
 // Opens the input channel on `name` from its first byte, locked against
-// writers. When InputExists says no, shows the missing-input message and
-// the pause instead and leaves the channel closed.
-void OpenInput(std::string_view name);
+// writers, to be read as `reading` says. When InputExists says no, shows
+// the missing-input message and the pause instead and leaves the channel
+// closed.
+void OpenInput(std::string_view name,
+               TextReading reading = TextReading::kWindows1252);
 
 // Opens the input channel on `source` from its next byte, as OpenInput
 // does on a file. The source stays the caller's: CloseInput lets it go
 // without closing it.
-void OpenInputFrom(InputSource& source);
+void OpenInputFrom(InputSource& source,
+                   TextReading reading = TextReading::kWindows1252);
+
+// The reading that the input last opened kUndecided calls for, once it has
+// been read to its end: kUtf8 when it begins with the byte order mark, or
+// when it is UTF-8 text with at least one character of two bytes or more
+// (general/utf8.h: IsMultibyteUtf8); kWindows1252 otherwise, an ASCII
+// input among them, and after any other opening. Found as the input is
+// read, in whatever pieces; it stays after CloseInput, until the input is
+// opened again.
+TextReading InputReadingFound();
 
 // Opens `name` for the output channel. Fails with kHeldFileError
 // (general/platform.h), before the file is changed, when it is a file that
@@ -97,11 +124,12 @@ void CreateSideFile(std::string_view name);
 // True once CreateSideFile has been called in this run.
 bool SideFileCreated();
 
-// Reads the next line of the input channel. A line ends at CR LF, a lone CR
-// or a lone LF. A Ctrl-Z ends the input when nothing but Ctrl-Z, CR and LF
-// follow it to the end of the file; any other Ctrl-Z is a byte of its line.
-// At the end gives the empty line with `at_end` set, again on every later
-// call. Fails with code 104 when the input channel is not open.
+// Reads the next line of the input channel, as the channel's reading says.
+// A line ends at CR LF, a lone CR or a lone LF. A Ctrl-Z ends the input when
+// nothing but Ctrl-Z, CR and LF follow it to the end of the file; any other
+// Ctrl-Z is a byte of its line. At the end gives the empty line with `at_end`
+// set, again on every later call. Fails with code 104 when the input channel is
+// not open.
 LineRead ReadNextLine();
 
 // Reads on to the next line that holds the byte `c`, neither CR nor LF,
@@ -112,7 +140,9 @@ LineRead ReadNextLineHolding(char c);
 
 // Reads the input channel on from where the last read stopped, in blocks
 // rather than lines: returns the next unread bytes of the input, as many as
-// are at hand, line ends and ordinary Ctrl-Z included; the empty text at
+// are at hand, line ends and ordinary Ctrl-Z included, as they stand in
+// the input (a UTF-8 input's characters are not turned into Windows-1252
+// bytes; only its byte order mark is left out); the empty text at
 // the end of the input. For searches that no line end can take
 // part in. The text is valid until the next read. Fails with code 104 when
 // the input channel is not open.

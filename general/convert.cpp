@@ -92,8 +92,9 @@ RecordLineGoes ReadRecordLine(std::string_view line,
   return ReadRecordLineInline(line, waypoint);
 }
 
-void ConvertRecords(std::string_view input, std::string_view output) {
-  OpenInput(input);
+void ConvertRecords(std::string_view input, std::string_view output,
+                    TextReading reading) {
+  OpenInput(input, reading);
   CreateOutput(output);
   WriteWaypointHeader();
   std::string line;
@@ -274,10 +275,10 @@ bool ReadWaypointLine(std::string_view line, WaypointFileState& file,
 }
 
 void ConvertWaypoints(std::string_view input, std::string_view output,
-                      std::string_view kind_source) {
+                      std::string_view kind_source, TextReading reading) {
   WaypointFileState file;
   file.kind_letter = KindLetterOf(kind_source);
-  OpenInput(input);
+  OpenInput(input, reading);
   CreateOutput(output);
   WriteRecordFileStart();
   std::string line;

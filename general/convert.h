@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "general/channels.h"
 #include "general/coords.h"
 #include "general/datums.h"
 #include "general/kind.h"
@@ -19,14 +20,17 @@ namespace corvane {
 // and RWY lines, records whose coordinates are not readable
 // (ReadableDmmToLat, ReadableDmmToLon), and lines without a record marker
 // that begin as a record (BeginsAsRecord) go unchanged to the side file, in
-// input order, created at the first one.
-void ConvertRecords(std::string_view input, std::string_view output);
+// input order, created at the first one. The input is read as `reading`
+// says; what is written is Windows-1252 either way.
+void ConvertRecords(std::string_view input, std::string_view output,
+                    TextReading reading);
 
 // Converts the waypoint file `input` into the record file `output`.
 // `kind_source` is the third argument (" " when absent); its first letter,
-// upper-cased, marks plain waypoints when it is A, V, N or I.
+// upper-cased, marks plain waypoints when it is A, V, N or I. The input is
+// read as `reading` says.
 void ConvertWaypoints(std::string_view input, std::string_view output,
-                      std::string_view kind_source);
+                      std::string_view kind_source, TextReading reading);
 
 // The waypoint that a record gives, as ConvertRecords writes it: the parts
 // of its line, whether its texts may hold a ",", and the rooms that its

@@ -67,14 +67,15 @@ class ChannelsTest : public ::testing::Test {
 
   // Opens the input channel on `bytes`, which must outlive the reading, as
   // `way` hands them over.
-  void OpenInputOn(const std::string& bytes, const ReadWay& way) {
+  void OpenInputOn(const std::string& bytes, const ReadWay& way,
+                   TextReading reading = TextReading::kWindows1252) {
     if (way.from_disk) {
       WriteFile(dir_.File("in.txt"), bytes);
-      OpenInput(dir_.File("in.txt"));
+      OpenInput(dir_.File("in.txt"), reading);
       return;
     }
     source_.emplace(bytes, way.mode, way.read_sizes);
-    OpenInputFrom(*source_);
+    OpenInputFrom(*source_, reading);
   }
 
   TempDir dir_;
@@ -134,6 +135,155 @@ TEST_F(ChannelsTest, ReadNextLineFollowsTheLineRules) {
       OpenInputOn(c.bytes, way);
       EXPECT_EQ(ReadAll(), c.want);
     }
+  }
+}
+
+// An input read undecided is read byte for byte while the channel finds
+// out how it is to be read: as UTF-8 when it begins with the byte order
+// mark, or when it is valid UTF-8 with a character of two bytes or more;
+// otherwise byte for byte. Read so, a UTF-8 input's lines hold each
+// character as its Windows-1252 byte, without the mark.
+TEST_F(ChannelsTest, ReadsAUtf8InputAsTheWindows1252TextItHolds) {
+  const std::string edge(kChannelBufferSize - 1, 'x');
+  const std::string mark = "\xEF\xBB\xBF";
+  const TextReading kUtf8 = TextReading::kUtf8;
+  const TextReading k1252 = TextReading::kWindows1252;
+  const struct {
+    std::string bytes;
+    TextReading found;
+    Lines want;  // the lines as read in the reading found
+  } kCases[] = {
+      // Valid, with characters of two bytes.
+      {"ESPA\xC3\x91"
+       "A\r\nC\xC3\xA1"
+       "diz",
+       kUtf8,
+       {{"ESPA\xD1"
+         "A",
+         false},
+        {"C\xE1"
+         "diz",
+         false},
+        {"", true}}},
+      // With the mark, which is left out.
+      {mark + "ESPA\xC3\x91"
+              "A\r\n",
+       kUtf8,
+       {{"ESPA\xD1"
+         "A",
+         false},
+        {"", true}}},
+      {mark + "ABC\r\n", kUtf8, {{"ABC", false}, {"", true}}},
+      // The mark alone, or before the end mark, is an empty input.
+      {mark, kUtf8, {{"", true}}},
+      {mark + "\x1A\r\n", kUtf8, {{"", true}}},
+      {mark + "\r\n", kUtf8, {{"", false}, {"", true}}},
+      // Only the mark at the start is left out.
+      {"a" + mark, kUtf8, {{"a?", false}, {"", true}}},
+      // ASCII reads the same either way.
+      {"ABC\r\nDEF", k1252, {{"ABC", false}, {"DEF", false}, {"", true}}},
+      // Windows-1252 accents are not UTF-8: byte for byte.
+      {"ESPA\xD1"
+       "A\r\nC\xE1"
+       "diz\r\n",
+       k1252,
+       {{"ESPA\xD1"
+         "A",
+         false},
+        {"C\xE1"
+         "diz",
+         false},
+        {"", true}}},
+      // One invalid sequence anywhere makes the whole input byte for byte.
+      {"C\xC3\xA1"
+       "diz\r\nM\xE1laga",
+       k1252,
+       {{"C\xC3\xA1"
+         "diz",
+         false},
+        {"M\xE1laga", false},
+        {"", true}}},
+      {"\xC3\xB1\xC3", k1252, {{"\xC3\xB1\xC3", false}, {"", true}}},
+      {"\xC3\xB1\xC3\x1A", k1252, {{"\xC3\xB1\xC3", false}, {"", true}}},
+      {"\xC3\r\n\xB1", k1252, {{"\xC3", false}, {"\xB1", false}, {"", true}}},
+      {"\xC0\xAF \xC3\xB1", k1252, {{"\xC0\xAF \xC3\xB1", false}, {"", true}}},
+      {"\xED\xA0\x80", k1252, {{"\xED\xA0\x80", false}, {"", true}}},
+      {"\xF4\x90\x80\x80", k1252, {{"\xF4\x90\x80\x80", false}, {"", true}}},
+      // After the mark, a byte that begins no valid character stays as it
+      // is, and the reading goes on with the next one.
+      {mark + "\xC3\xB1\xFF\xC3(\xE2\x82\r\n\xC3\xA1\xED\xA0\x80",
+       kUtf8,
+       {{"\xF1\xFF\xC3(\xE2\x82", false},
+        {"\xE1\xED\xA0\x80", false},
+        {"", true}}},
+      // A character of four bytes, and others that Windows-1252 lacks.
+      {"\xF0\x9F\x98\x80x\xC4\x80\xE2\x86\x92\xEF\xBB\xBF\xC2\x80",
+       kUtf8,
+       {{"?x????", false}, {"", true}}},
+      // The euro sign and the other characters at 0x80..0x9F; the places
+      // that Windows-1252 leaves free are the C1 controls of the same
+      // number.
+      {"\xE2\x82\xAC \xE2\x80\x9C\xC5\xA0\xC5\xB8\xE2\x84\xA2\xC6\x92"
+       "\xC2\x81\xC2\x9D",
+       kUtf8,
+       {{"\x80 \x93\x8A\x9F\x99\x83\x81\x9D", false}, {"", true}}},
+      // U+00A0..U+00FF are the bytes of the same number.
+      {"\xC2\xA0\xC2\xB0\xC3\x80\xC3\xBF",
+       kUtf8,
+       {{"\xA0\xB0\xC0\xFF", false}, {"", true}}},
+      // Characters cut at the buffer's edge, a line end and an end mark
+      // after them.
+      {edge + "\xC3\x91\r\nx",
+       kUtf8,
+       {{edge + "\xD1", false}, {"x", false}, {"", true}}},
+      {edge.substr(1) + "\xE2\x82\xAC\r\n\x1A",
+       kUtf8,
+       {{edge.substr(1) + "\x80", false}, {"", true}}},
+      {edge + "\xF0\x9F\x98\x80", kUtf8, {{edge + "?", false}, {"", true}}},
+      {edge + "\xC3", k1252, {{edge + "\xC3", false}, {"", true}}},
+      {edge + "\xC3x\xC3\xB1",
+       k1252,
+       {{edge + "\xC3x\xC3\xB1", false}, {"", true}}},
+  };
+  for (const ReadWay& way : ReadWays()) {
+    SCOPED_TRACE(way.name);
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
+      // Undecided, the lines are those of the bytes as they are.
+      OpenInputOn(c.bytes, way);
+      Lines bytes = ReadAll();
+      OpenInputOn(c.bytes, way, TextReading::kUndecided);
+      EXPECT_EQ(ReadAll(), bytes);
+      EXPECT_EQ(InputReadingFound(), c.found);
+      OpenInputOn(c.bytes, way, c.found);
+      Lines got = ReadAll();
+      got.pop_back();  // the extra call at the end
+      EXPECT_EQ(got, c.want);
+    }
+  }
+}
+
+// Read as UTF-8, the line that the search for a byte finds is read as
+// ReadNextLine reads it; blocks hold the bytes as they stand, without the
+// mark.
+TEST_F(ChannelsTest, TheUtf8ReadingLeavesOutTheMarkWhateverReadsIt) {
+  const std::string bytes =
+      "\xEF\xBB\xBF"
+      "a\xC3\xB1\r\nb,\xC3\xB1\r\nc\xC3\xA1";
+  for (const ReadWay& way : ReadWays()) {
+    SCOPED_TRACE(way.name);
+    OpenInputOn(bytes, way, TextReading::kUtf8);
+    EXPECT_EQ(ReadNextLineHolding(',').line, "b,\xF1");
+    EXPECT_EQ(ReadNextLine().line, "c\xE1");
+    CloseInput();
+    OpenInputOn(bytes, way, TextReading::kUtf8);
+    std::string rest;
+    for (std::string_view block = ReadNextBlock(); !block.empty();
+         block = ReadNextBlock()) {
+      rest += block;
+    }
+    EXPECT_EQ(rest, bytes.substr(3));
+    CloseInput();
   }
 }
 

@@ -396,7 +396,8 @@ TEST(ConvertWaypoints, WritesEveryRecordInOrderWhateverItsLength) {
   }
   ASSERT_GT(want.size(), 3 * kChannelBufferSize);
   WriteFile(dir.File("in.wpt"), input);
-  ConvertWaypoints(dir.File("in.wpt"), dir.File("out.txt"), " ");
+  ConvertWaypoints(dir.File("in.wpt"), dir.File("out.txt"), " ",
+                   TextReading::kWindows1252);
   EXPECT_EQ(ReadFile(dir.File("out.txt")), want);
   ResetChannels();
 }
@@ -439,7 +440,7 @@ TEST(ConvertRecords, WritesEveryWaypointInOrderWhateverItsLength) {
   WriteFile(dir.File("in.txt"), input);
   std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(dir.File(""));
-  ConvertRecords("in.txt", "out.wpt");
+  ConvertRecords("in.txt", "out.wpt", TextReading::kWindows1252);
   std::filesystem::current_path(cwd);
   EXPECT_EQ(ReadFile(dir.File("out.wpt")), want);
   // The comment holds a record marker but no readable coordinates.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/plain_rules.h"
 #include "tests/test_util.h"
 
 namespace corvane {
@@ -434,6 +435,87 @@ TEST_F(EndToEnd, LfOnlyFilesConvertLikeTheirCrLfTwins) {
   ASSERT_EQ(Run({"lf.wpt", "lf-back.txt"}).exit_status, 0);
   EXPECT_EQ(Read("lf-back.txt"), Read("crlf-back.txt"));
   EXPECT_EQ(Lines(Read("lf-back.txt")).size(), 2u + 4u);
+}
+
+// A file saved as UTF-8, with the byte order mark or without it, converts
+// both ways to the same bytes as its Windows-1252 twin: the waypoints, the
+// side file and the records, written in Windows-1252. A character that
+// Windows-1252 lacks is a "?" in the twin.
+TEST_F(EndToEnd, Utf8FilesConvertLikeTheirWindows1252Twins) {
+  const std::string long_label =
+      "Aeropuerto de M\xE1laga-Costa del Sol, Pablo Ruiz Picasso: "
+      "terminales T1 T2 y T3 junto a Torremolinos y Alhaur\xEDn";
+  const std::string records = CrLf({
+      "// Aeropuertos de Espa\xF1"
+      "a",
+      kMadridRecord,
+      "ADD|APT|LEMG|ESPA\xD1"
+      "A|M\xC1LAGA|COSTA DEL SOL|N 36~40.500|W004~29.950|52  //|" +
+          long_label,
+      "ADD|FRQ|LEMG|TWR|118.150|Torre de M\xE1laga \x80",
+      "ADD|VOR|\x8A\x9F\x99|ESPA\xD1"
+      "A|\x93"
+      "C\xC1"
+      "DIZ\x94|\x80|N 36~31.600|W006~17.300|115.35",
+      "ADD|INT|Q?Q|ES|N 36~31.600|W006~17.300  //|R?R \xBF",
+      "ADD|NDB|XYZ|ES|A|B|N 99~00.000|W006~17.300|380 \xE9",
+  });
+  // The twin's "?" stand for a character of four bytes and one of two.
+  std::string records_utf8 = Windows1252ToUtf8(records);
+  records_utf8.replace(records_utf8.find("Q?Q"), 3, "Q\xF0\x9F\x9B\xA9Q");
+  records_utf8.replace(records_utf8.find("R?R"), 3, "R\xC4\x80R");
+
+  Write("in.txt", records);
+  ASSERT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
+  const std::string waypoints = Read("out.wpt");
+  const std::string side = Read("Resto.TXT");
+  EXPECT_EQ(Lines(waypoints).size(), kWaypointHeader.size() + 4);
+  EXPECT_EQ(Lines(waypoints)[4], kMadridWaypoint);
+  EXPECT_EQ(side, CrLf({"ADD|FRQ|LEMG|TWR|118.150|Torre de M\xE1laga \x80",
+                        "ADD|NDB|XYZ|ES|A|B|N 99~00.000|W006~17.300|380 "
+                        "\xE9"}));
+  for (std::string_view mark : {"", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(mark.empty() ? "UTF-8" : "UTF-8 with the mark");
+    std::filesystem::remove(Path("Resto.TXT"));
+    Write("in.txt", std::string(mark) + records_utf8);
+    RunResult run = Run({"in.txt", "out.wpt"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(Read("out.wpt"), waypoints);
+    EXPECT_EQ(Read("Resto.TXT"), side);
+  }
+
+  // Back: names folded, idents cut, the plain waypoint marked.
+  const std::string waypoint_file =
+      CrLf(Concat(kWaypointHeader,
+                  {"-1,ABC\xD1"
+                   "D,36.675000,-4.499167,,0,1,4,0,65535,M\xE1laga|A*|Espa\xF1"
+                   "a|C\xE1"
+                   "diz|Jerez \x80|27|||,0,0,0,27,6,0,17,0,10.0,2,,,",
+                   "-1,c\xE1"
+                   "diz \x9C,36.5,-6.3,,0,1,4,0,65535,Puerto de C\xE1"
+                   "diz \xAB\xBB,0,0,0,-777,6,0,17,0,10.0,2,,,"}));
+  const std::string twins[] = {waypoints, waypoint_file};
+  for (const std::string& twin : twins) {
+    Write("in.wpt", twin);
+    ASSERT_EQ(Run({"in.wpt", "back.txt", "a"}).exit_status, 0);
+    const std::string back = Read("back.txt");
+    for (std::string_view mark : {"", "\xEF\xBB\xBF"}) {
+      SCOPED_TRACE(mark.empty() ? "UTF-8" : "UTF-8 with the mark");
+      Write("in.wpt", std::string(mark) + Windows1252ToUtf8(twin));
+      RunResult run = Run({"in.wpt", "back.txt", "a"});
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(Read("back.txt"), back);
+    }
+  }
+  EXPECT_EQ(Lines(Read("back.txt")),
+            Concat(kRecordFileStart,
+                   {"ADD|APT|ABCN|ESPANA|CADIZ|JEREZ \x80|N 36~40.500|"
+                    "W004~29.950|27  //|M\xE1laga",
+                    "ADD|APT|CADI|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 36~30.000|"
+                    "W006~18.000|*ALT*  //|Puerto de C\xE1"
+                    "diz \xAB\xBB"}));
 }
 
 // A Ctrl-Z inside a text is a byte like any other: no point after it is

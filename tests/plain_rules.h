@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace corvane {
@@ -167,6 +168,108 @@ inline bool IsPlainReadableDmm(std::string_view text, bool longitude) {
   bool value_within =
       degrees < limit || (degrees == limit && whole_minutes == 0 && !fraction);
   return minutes_within && value_within;
+}
+
+// The characters of the Windows-1252 bytes 0x80..0x9F, in order; the five
+// places that it leaves free hold the C1 controls of the same number.
+inline constexpr char32_t kPlainWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The character of the Windows-1252 byte `c`.
+inline char32_t PlainCharacterOf(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x80 && byte < 0xA0 ? kPlainWindows1252High[byte - 0x80]
+                                     : char32_t{byte};
+}
+
+// `text`, Windows-1252, written as UTF-8.
+inline std::string Windows1252ToUtf8(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const char32_t code = PlainCharacterOf(c);
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+// A UTF-8 character: its value and how many bytes it takes; 0 bytes when
+// none begins where it was looked for.
+struct PlainUtf8Character {
+  char32_t code;
+  std::size_t length;
+};
+
+// The character that begins at `at` in `text`: a lead byte, as many
+// continuation bytes (0x80..0xBF) as it calls for, and a value that only
+// this many bytes can write (no overlong form), no surrogate, at most
+// U+10FFFF.
+inline PlainUtf8Character PlainUtf8At(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  if (lead < 0x80) length = 1;
+  if (lead >= 0xC0 && lead < 0xE0) length = 2;
+  if (lead >= 0xE0 && lead < 0xF0) length = 3;
+  if (lead >= 0xF0 && lead < 0xF8) length = 4;
+  if (length == 0 || text.size() - at < length) return {0, 0};
+  char32_t code = length == 1 ? lead : lead & (0xFFu >> (length + 1));
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto byte = static_cast<unsigned char>(text[at + k]);
+    if ((byte & 0xC0) != 0x80) return {0, 0};
+    code = (code << 6) | (byte & 0x3Fu);
+  }
+  static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[length] || code > 0x10FFFF ||
+      (code >= 0xD800 && code <= 0xDFFF)) {
+    return {0, 0};
+  }
+  return {code, length};
+}
+
+// True when `text` is UTF-8 through to its end with at least one
+// character of two bytes or more.
+inline bool IsPlainMultibyteUtf8(std::string_view text) {
+  bool multibyte = false;
+  for (std::size_t at = 0; at < text.size();) {
+    PlainUtf8Character character = PlainUtf8At(text, at);
+    if (character.length == 0) return false;
+    multibyte = multibyte || character.length > 1;
+    at += character.length;
+  }
+  return multibyte;
+}
+
+// `text` read as UTF-8 into Windows-1252: each character as the byte that
+// has it, '?' when none has; a byte that begins no character as it is.
+inline std::string PlainUtf8ToWindows1252(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    PlainUtf8Character character = PlainUtf8At(text, at);
+    if (character.length == 0) {
+      out += text[at++];
+      continue;
+    }
+    at += character.length;
+    char byte = '?';
+    for (unsigned b = 0; b < 256; ++b) {
+      if (PlainCharacterOf(static_cast<char>(b)) == character.code) {
+        byte = static_cast<char>(b);
+      }
+    }
+    out += byte;
+  }
+  return out;
 }
 
 }  // namespace corvane

@@ -1,0 +1,57 @@
+// general/utf8.h: UTF-8 text as the program's one-byte text: whether bytes
+// read in pieces are UTF-8, and each UTF-8 character of a text turned into
+// its Windows-1252 byte, in place.
+#ifndef GENERAL_UTF8_H_
+#define GENERAL_UTF8_H_
+
+#include <cstddef>
+#include <string_view>
+
+namespace corvane {
+
+// The byte order mark that may begin a UTF-8 text (U+FEFF).
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Where a check of bytes read in pieces stands: a character may be cut
+// at a piece's edge, so the check goes on in the next piece.
+struct Utf8Check {
+  bool valid = true;         // no byte so far breaks the UTF-8 rules
+  bool multibyte = false;    // a character of two bytes or more has begun
+  unsigned char needed = 0;  // continuation bytes the last character lacks
+  // The range of the next continuation byte: narrower than 0x80..0xBF
+  // only for the second byte of a few three- and four-byte characters,
+  // which rules out overlong forms, surrogates and values past U+10FFFF.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+};
+
+// Goes on with `check` over the next piece of the bytes. Once the bytes
+// break the rules nothing more is looked at.
+void CheckUtf8(Utf8Check& check, std::string_view piece);
+
+// True when the bytes that `check` went over are UTF-8 text, every
+// character complete, with at least one character of two bytes or more:
+// text that a one-byte reading would get wrong.
+bool IsMultibyteUtf8(const Utf8Check& check);
+
+// The Windows-1252 byte of the character `code_point`: the same byte for
+// U+0000..U+00FF, the byte of the 27 characters that Windows-1252 has at
+// 0x80..0x9F (€ U+20AC is 0x80), and '?' for every character it does not
+// have, U+0080 and the other C1 controls whose places those characters
+// take included. The five places that Windows-1252 leaves free (0x81,
+// 0x8D, 0x8F, 0x90, 0x9D) are the C1 controls of the same number, as
+// Windows itself reads and writes them.
+char Windows1252ByteOf(char32_t code_point);
+
+// Turns the UTF-8 characters of `text[0..size)` into their Windows-1252
+// bytes (Windows1252ByteOf), in place, and returns the new size: a
+// character never takes more than its bytes. A byte that begins no
+// complete, valid character (a lone continuation byte, a cut or overlong
+// sequence, a surrogate, a value past U+10FFFF) is kept as it is, as a
+// Windows-1252 byte, and the reading goes on with the byte after it.
+// ASCII bytes, CR, LF and Ctrl-Z among them, stay as they are.
+std::size_t Utf8ToWindows1252(char* text, std::size_t size);
+
+}  // namespace corvane
+
+#endif  // GENERAL_UTF8_H_
