@@ -1,5 +1,6 @@
-// app/run.h: run control: the command line, the usage screen, the scan
-// that chooses the direction, and the fatal error report.
+// app/run.h: run control: the command line, the usage screen, the choice
+// of the conversion that the direction scan calls for, and the fatal error
+// report.
 #ifndef APP_RUN_H_
 #define APP_RUN_H_
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "general/direction.h"
 
 namespace corvane {
 
@@ -18,13 +21,6 @@ struct IoError;
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFatal = 1;
 inline constexpr int kExitUsage = 2;
-
-enum class Direction {
-  RecordsToWaypoints,
-  WaypointsToRecords,
-  Ambiguous,
-  NoConversion,
-};
 
 // Splits a command line, program name first, into its arguments: blanks
 // and control bytes (1 to 32) and pairs of double quotes stand between
@@ -59,15 +55,6 @@ int RunProgram(const std::vector<std::string_view>& arguments,
 
 // Writes the usage screen to standard output, then waits for Enter.
 void ShowUsage();
-
-// Reads the whole input through the input channel and returns the
-// direction its lines call for; the channel finds out on the way how the
-// input is to be read (InputReadingFound in general/channels.h).
-Direction ScanDirection(std::string_view input);
-
-// The same for the input channel already open, read to its end and left
-// open.
-Direction ScanOpenInput();
 
 // Scans the input, then converts it, shows the usage screen or does
 // nothing; returns the direction found.

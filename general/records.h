@@ -13,16 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "general/banner.h"
 #include "general/fields.h"
 #include "general/kind.h"
 
 namespace corvane {
-
-// The program's one-line identification: first line of the usage screen
-// and, behind "// ", of every record file written.
-inline constexpr std::string_view kBanner =
-    "corvane conversor de puntos aeronauticos version 1.1A 12/Dic/2003 "
-    "contacto: corvane@example.org";
 
 // What a record line's label follows, and what a reader looks for.
 inline constexpr std::string_view kTrailer = "  //|";
@@ -92,6 +87,9 @@ inline constexpr unsigned kSideFileBits = kFrqBit | kRwyBit;
 
 // What every record marker begins with; the kind and a "|" follow it.
 inline constexpr std::string_view kMarkerPrefix = "ADD|";
+
+// The length of every record marker, "ADD|APT|" and the others.
+inline constexpr std::size_t kRecordMarkerLength = 8;
 
 // Returns the kind bit of a record marker for the four bytes that follow
 // "ADD|" in it ("APT|", "VOR|", "NDB|", "INT|", "FRQ|", "RWY|"); 0 for any
