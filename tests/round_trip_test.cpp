@@ -117,18 +117,25 @@ TEST(RoundTrip, EveryLineSettles) {
   std::mt19937 random(20261217);
   LineMaker maker([&random] { return random(); });
   const char kLetters[] = {'\0', 'A', 'V', 'N', 'I'};
+  // Waypoint files in WGS 84 and in datums that move their points.
+  const std::string_view kDatums[] = {
+      "",       "European 1950",      "Tokyo", "NAD27",
+      "WGS 72", "Ord Srvy Grt Britn", "ETRS89"};
   int settled_records = 0;
   int settled_waypoints = 0;
   int failures = 0;
   for (int i = 0; i < 20000; ++i) {
     const char letter = kLetters[i % 5];
     const bool is_record = i % 2 == 0;
+    const std::string_view datum = kDatums[(i / 2) % std::size(kDatums)];
     const std::string line = is_record ? maker.Record() : maker.Waypoint();
-    std::vector<std::string> lines = RoundTrips(line, is_record, letter);
+    std::vector<std::string> lines =
+        RoundTrips(line, is_record, letter, 8, datum);
     if (!HasSettled(lines)) {
       std::string trips;
       for (const std::string& l : lines) trips += "\n  " + l;
-      ADD_FAILURE() << "letter '" << letter << "':" << trips;
+      ADD_FAILURE() << "letter '" << letter << "', datum '" << datum
+                    << "':" << trips;
       if (++failures == 3) break;
     }
     if (lines.size() == 9) ++(is_record ? settled_records : settled_waypoints);

@@ -21,16 +21,21 @@ namespace corvane {
 // The lines that `first` becomes, trip after trip, as the two passes convert
 // it with the kind letter `letter`: first itself, then its waypoint line
 // (for a record line, `is_record`) or its record line, and so on, `trips`
-// conversions in all. The list ends early at a conversion that gives
-// nothing.
+// conversions in all. A first waypoint line is read as a line of a file
+// whose datum line is `datum` (WGS 84 when empty); the waypoint files that
+// the trips write are in WGS 84. The list ends early at a conversion that
+// gives nothing.
 inline std::vector<std::string> RoundTrips(std::string_view first,
                                            bool is_record, char letter,
-                                           int trips = 8) {
+                                           int trips = 8,
+                                           std::string_view datum = {}) {
   std::vector<std::string> lines = {std::string(first)};
   for (int trip = 0; trip < trips; ++trip) {
     const bool from_record = is_record == (trip % 2 == 0);
-    std::string next = from_record ? RecordToWaypointLine(lines.back())
-                                   : WaypointToRecordLine(lines.back(), letter);
+    std::string next = from_record
+                           ? RecordToWaypointLine(lines.back())
+                           : WaypointToRecordLine(lines.back(), letter,
+                                                  trip == 0 ? datum : "");
     if (next.empty()) break;
     lines.push_back(std::move(next));
   }
