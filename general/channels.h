@@ -1,5 +1,6 @@
 // general/channels.h: the three text channels (input, output, side file),
-// standard output and standard input, and what a line is.
+// standard output and standard input, what a line is, and how an input is
+// read: byte for byte as Windows-1252, or as UTF-8 turned into it.
 //
 // Every failed file or console operation throws IoError where it fails; only
 // the top of the run catches it. A missing input is the one handled case:

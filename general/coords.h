@@ -1,7 +1,6 @@
 // general/coords.h: coordinates between decimal-degree text ("-3.699983")
-// and DMM text ("N 40~25.080", "W003~41.999"), and the number reading and
-// fixed-notation writing they rest on. Nothing here fails: odd text gives a
-// defined result.
+// and DMM text ("N 40~25.080", "W003~41.999"), on the number rules of
+// general/numbers. Nothing here fails: odd text gives a defined result.
 #ifndef GENERAL_COORDS_H_
 #define GENERAL_COORDS_H_
 
