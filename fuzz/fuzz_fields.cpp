@@ -126,10 +126,10 @@ void CheckMarkers(std::string_view line) {
     std::string_view mark;
     bool (*test)(std::string_view);
   } kMarks[] = {
-      {kAptKindMark, HasAptKindMark},
-      {kVorKindMark, HasVorKindMark},
-      {kNdbKindMark, HasNdbKindMark},
-      {kIntKindMark, HasIntKindMark},
+      {"|A*|", HasAptKindMark},
+      {"|V*|", HasVorKindMark},
+      {"|N*|", HasNdbKindMark},
+      {"|I*|", HasIntKindMark},
   };
   for (const auto& m : kMarks) {
     FUZZ_CHECK(m.test(line) == (line.find(m.mark) != std::string_view::npos));

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/run.h"
 #include "fuzz/fuzz_check.h"
 #include "general/channels.h"
-#include "general/fields.h"
+#include "general/direction.h"
+#include "general/records.h"
 #include "general/waypoints.h"
 #include "tests/memory_source.h"
 #include "tests/plain_rules.h"
