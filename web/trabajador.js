@@ -12,6 +12,11 @@
 //                                        converts `fichero` (a File) with
 //                                        the kind letter `letra` ('' for
 //                                        none) into the output `salida`
+//   {tipo: 'mapa', turno, fichero, registros}
+//                                        the points of `fichero` (a Blob),
+//                                        the output of the conversion
+//                                        `turno`, a record file when
+//                                        `registros` (see Puntos)
 // Messages to the page (those about a conversion carry its `turno`):
 //   {tipo: 'ayuda', texto}               the usage screen's bytes
 //   {tipo: 'avance', leidos, total}      the share of the input read
@@ -20,6 +25,7 @@
 //   {tipo: 'fin', codigo, consola, hechos, registros, etapas, memoria}
 //                                        the run's end (see Ejecutar)
 //   {tipo: 'fallo', mensaje, memoria}    the run could not go on
+//   {tipo: 'mapa', turno, ...}           the output's points (see Mapa)
 'use strict';
 
 (() => {
@@ -253,9 +259,273 @@
     postMessage(mensaje);
   }
 
+  // --- The map's points --------------------------------------------------
+  //
+  // The points of a file that the program has written, read after the
+  // conversion is over, so that it takes nothing from the conversion's
+  // time. Only what the program writes, in the one form it writes it, is
+  // read; it is read for the map alone, and nothing read here goes back
+  // into any file:
+  // - a waypoint file: every line after the four header lines is a
+  //   waypoint; its name is field 2, its latitude and longitude are fields
+  //   3 and 4, in decimal degrees ("40.471667", "-3.560833"), and its kind
+  //   is the kind mark ("|A*|", "|V*|", "|N*|" or "|I*|") of its
+  //   description, field 11 (looked for from there to the line's end: a
+  //   "," inside a value moves the description on);
+  // - a record file: every line that begins "ADD|APT|", "ADD|VOR|",
+  //   "ADD|NDB|" or "ADD|INT|" is a record, of that kind, named by field 3;
+  //   its position is the first pair of fields in the program's written
+  //   form, "|N 40~28.300|W003~33.650" (hemisphere, whole degrees, "~",
+  //   minutes with three decimals), degrees plus minutes over sixty.
+  // A point whose position is not there, or is off the globe (a latitude
+  // beyond 90 degrees, a longitude beyond 180), is counted, not drawn.
+
+  // The conversion whose messages the worker takes: a newer one stops the
+  // gathering of an older one's points.
+  let vigente = 0;
+
+  // At most this many points go to the page: a sample, chosen evenly at
+  // random (the same for the same file), when there are more.
+  const kMuestra = 2000;
+
+  // The output is read in pieces of this size, between which the worker
+  // takes its messages.
+  const kTrozo = 4 * 1048576;
+
+  const kClases = {A: 0, V: 1, N: 2, I: 3};
+  const kRegistros = {APT: 0, VOR: 1, NDB: 2, INT: 3};
+  const kTexto = new TextDecoder('windows-1252');
+
+  // Bytes of the text, as numbers.
+  const kComa = 44, kBarra = 124, kEstrella = 42, kTilde = 126, kPunto = 46,
+        kMenos = 45, kBlanco = 32, kRetorno = 13, kFin = 10;
+  const Cifra = (b) => b >= 48 && b <= 57;
+
+  // "-12.345678" from bytes[a, b): its value, or NaN for any other text.
+  function Decimal(bytes, a, b) {
+    let i = a;
+    const negativo = bytes[i] === kMenos;
+    if (negativo) ++i;
+    let valor = 0, escala = 1, cifras = 0, punto = false;
+    for (; i < b; ++i) {
+      const c = bytes[i];
+      if (Cifra(c)) {
+        valor = valor * 10 + (c - 48);
+        if (punto) escala *= 10;
+        ++cifras;
+      } else if (c === kPunto && !punto) {
+        punto = true;
+      } else {
+        return NaN;
+      }
+    }
+    if (!cifras) return NaN;
+    return (negativo ? -valor : valor) / escala;
+  }
+
+  // The points of one file, fed a piece at a time.
+  class Puntos {
+    constructor(registros) {
+      this.registros = registros;
+      this.lineas = 0;     // lines seen
+      this.puntos = 0;     // points read (waypoints, or records)
+      this.dibujables = 0;  // of which on the globe
+      this.resto = null;   // the unfinished line of the piece before
+      this.azar = 0x2545F491;  // the sample's random state
+      this.lon = new Float64Array(kMuestra);
+      this.lat = new Float64Array(kMuestra);
+      this.clase = new Uint8Array(kMuestra);
+      this.nombres = [];
+      this.posiciones = [];  // the position as the file writes it
+      // The extent: the least and greatest longitude in each degree of
+      // longitude (from -180), and the least and greatest latitude.
+      this.oeste = new Float64Array(360).fill(Infinity);
+      this.este = new Float64Array(360).fill(-Infinity);
+      this.sur = Infinity;
+      this.norte = -Infinity;
+    }
+
+    // A random number in [0, 1) (xorshift32).
+    Azar() {
+      let x = this.azar;
+      x ^= x << 13;
+      x ^= x >>> 17;
+      x ^= x << 5;
+      this.azar = x >>> 0;
+      return this.azar / 4294967296;
+    }
+
+    Trozo(bytes) {
+      if (this.resto) {
+        const junto = new Uint8Array(this.resto.length + bytes.length);
+        junto.set(this.resto);
+        junto.set(bytes, this.resto.length);
+        bytes = junto;
+        this.resto = null;
+      }
+      let a = 0;
+      for (;;) {
+        const fin = bytes.indexOf(kFin, a);
+        if (fin < 0) break;
+        this.Linea(bytes, a, fin > a && bytes[fin - 1] === kRetorno ? fin - 1 : fin);
+        a = fin + 1;
+      }
+      if (a < bytes.length) this.resto = bytes.slice(a);
+    }
+
+    Terminar() {
+      if (this.resto) {
+        const bytes = this.resto;
+        this.resto = null;
+        this.Linea(bytes, 0, bytes.length);
+      }
+    }
+
+    Linea(bytes, a, b) {
+      ++this.lineas;
+      if (this.registros) this.Registro(bytes, a, b);
+      else if (this.lineas > 4) this.Waypoint(bytes, a, b);
+    }
+
+    Waypoint(bytes, a, b) {
+      ++this.puntos;
+      const comas = [];
+      for (let i = a; comas.length < 10; ++i) {
+        i = bytes.indexOf(kComa, i);
+        if (i < 0 || i >= b) break;
+        comas.push(i);
+      }
+      if (comas.length < 4) return;
+      let clase = -1;
+      for (let i = comas.length === 10 ? comas[9] + 1 : b; clase < 0; ++i) {
+        i = bytes.indexOf(kEstrella, i);
+        if (i < 0 || i + 1 >= b) break;
+        if (bytes[i - 2] === kBarra && bytes[i + 1] === kBarra) {
+          clase = kClases[String.fromCharCode(bytes[i - 1])] ?? -1;
+        }
+      }
+      const lat = Decimal(bytes, comas[1] + 1, comas[2]);
+      const lon = Decimal(bytes, comas[2] + 1, comas[3]);
+      this.Punto(lon, lat, clase, () => [
+        kTexto.decode(bytes.subarray(comas[0] + 1, comas[1])),
+        kTexto.decode(bytes.subarray(comas[1] + 1, comas[3])).replace(',', ', '),
+      ]);
+    }
+
+    Registro(bytes, a, b) {
+      if (b - a < 8 || bytes[a] !== 65 || bytes[a + 1] !== 68 || bytes[a + 2] !== 68 ||
+          bytes[a + 3] !== kBarra || bytes[a + 7] !== kBarra) {
+        return;
+      }
+      const clase = kRegistros[String.fromCharCode(bytes[a + 4], bytes[a + 5], bytes[a + 6])];
+      if (clase === undefined) return;
+      ++this.puntos;
+      // The first "~" that stands in a latitude followed by a longitude.
+      for (let tilde = a + 8; ; ++tilde) {
+        tilde = bytes.indexOf(kTilde, tilde);
+        if (tilde < 0 || tilde >= b) return;
+        const lat = this.Dmm(bytes, tilde, b, 2, 78, 83);
+        if (!lat) continue;
+        const lon = this.Dmm(bytes, bytes.indexOf(kTilde, lat.fin), b, 1, 69, 87);
+        if (!lon || lon.inicio !== lat.fin) continue;
+        if (lon.fin < b && bytes[lon.fin] !== kBarra && bytes[lon.fin] !== kBlanco) continue;
+        this.Punto(lon.valor, lat.valor, clase, () => [
+          kTexto.decode(bytes.subarray(a + 8, bytes.indexOf(kBarra, a + 8))),
+          kTexto.decode(bytes.subarray(lat.inicio + 1, lat.fin)) + ' ' +
+              kTexto.decode(bytes.subarray(lon.inicio + 1, lon.fin)),
+        ]);
+        return;
+      }
+    }
+
+    // The coordinate around the "~" at `tilde` in a line that ends at b:
+    // "|", the hemisphere letter (`positivo` or `negativo`), a blank when
+    // `entre` is 2, whole degrees, "~" and minutes "dd.ddd". Gives {valor,
+    // inicio (where its "|" is), fin (the byte after its minutes)}.
+    Dmm(bytes, tilde, b, entre, positivo, negativo) {
+      if (tilde < 0 || tilde >= b) return null;
+      let i = tilde - 1;
+      let grados = 0, escala = 1;
+      for (; i >= 0 && Cifra(bytes[i]); --i) {
+        grados += (bytes[i] - 48) * escala;
+        escala *= 10;
+      }
+      if (escala === 1) return null;
+      if (entre === 2 && bytes[i--] !== kBlanco) return null;
+      const letra = bytes[i--];
+      if ((letra !== positivo && letra !== negativo) || bytes[i] !== kBarra) return null;
+      const m = tilde + 1;
+      if (m + 6 > b || !Cifra(bytes[m]) || !Cifra(bytes[m + 1]) || bytes[m + 2] !== kPunto ||
+          !Cifra(bytes[m + 3]) || !Cifra(bytes[m + 4]) || !Cifra(bytes[m + 5])) {
+        return null;
+      }
+      const minutos = (bytes[m] - 48) * 10 + (bytes[m + 1] - 48) +
+          ((bytes[m + 3] - 48) * 100 + (bytes[m + 4] - 48) * 10 + (bytes[m + 5] - 48)) / 1000;
+      const valor = grados + minutos / 60;
+      return {valor: letra === negativo ? -valor : valor, inicio: i, fin: m + 6};
+    }
+
+    // A point read; `Textos` gives its name and its position as written,
+    // asked only for the points that the sample takes.
+    Punto(lon, lat, clase, Textos) {
+      if (!(Math.abs(lat) <= 90 && Math.abs(lon) <= 180)) return;
+      const n = this.dibujables++;
+      const grado = Math.min(359, Math.floor(lon + 180));
+      if (lon < this.oeste[grado]) this.oeste[grado] = lon;
+      if (lon > this.este[grado]) this.este[grado] = lon;
+      if (lat < this.sur) this.sur = lat;
+      if (lat > this.norte) this.norte = lat;
+      const k = n < kMuestra ? n : Math.floor(this.Azar() * (n + 1));
+      if (k >= kMuestra) return;
+      this.lon[k] = lon;
+      this.lat[k] = lat;
+      this.clase[k] = clase < 0 ? 255 : clase;
+      [this.nombres[k], this.posiciones[k]] = Textos();
+    }
+  }
+
+  // Reads the points of `fichero`, the output of the conversion `turno`,
+  // and tells the page:
+  //   {tipo: 'mapa', turno, puntos, dibujables, muestra: {lon, lat, clase,
+  //    nombres, posiciones}, oeste, este, sur, norte}
+  // puntos counts the file's points, dibujables those on the globe, of
+  // which the sample holds at most kMuestra (clase: 0 APT, 1 VOR, 2 NDB,
+  // 3 INT, 255 none); oeste[g] and este[g] are the least and greatest
+  // longitude in the degree g - 180 (Infinity and -Infinity when none).
+  // Stops without a word when a newer conversion comes.
+  async function Mapa({turno, fichero, registros}) {
+    const puntos = new Puntos(registros);
+    for (let a = 0; a < fichero.size; a += kTrozo) {
+      const trozo = new Uint8Array(await fichero.slice(a, a + kTrozo).arrayBuffer());
+      if (vigente !== turno) return;
+      puntos.Trozo(trozo);
+    }
+    puntos.Terminar();
+    const n = Math.min(puntos.dibujables, kMuestra);
+    postMessage({
+      tipo: 'mapa',
+      turno,
+      puntos: puntos.puntos,
+      dibujables: puntos.dibujables,
+      muestra: {
+        lon: puntos.lon.slice(0, n),
+        lat: puntos.lat.slice(0, n),
+        clase: puntos.clase.slice(0, n),
+        nombres: puntos.nombres,
+        posiciones: puntos.posiciones,
+      },
+      oeste: puntos.oeste,
+      este: puntos.este,
+      sur: puntos.sur,
+      norte: puntos.norte,
+    });
+  }
+
   onmessage = async ({data}) => {
+    if (data.turno !== undefined) vigente = data.turno;
     try {
       if (data.tipo === 'ayuda') await Ayuda();
+      else if (data.tipo === 'mapa') await Mapa(data);
       else await Ejecutar(data);
     } catch (error) {
       postMessage({tipo: 'fallo', turno: data.turno, mensaje: String(error),
