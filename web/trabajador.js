@@ -292,8 +292,10 @@
   // takes its messages.
   const kTrozo = 4 * 1048576;
 
-  const kClases = {A: 0, V: 1, N: 2, I: 3};
-  const kRegistros = {APT: 0, VOR: 1, NDB: 2, INT: 3};
+  // The kinds, in the order of their classes 0 to 3: the mark's letter
+  // (as a byte) and the record's.
+  const kClases = [65, 86, 78, 73];
+  const kRegistros = ['APT', 'VOR', 'NDB', 'INT'];
   const kTexto = new TextDecoder('windows-1252');
 
   // Bytes of the text, as numbers.
@@ -331,6 +333,8 @@
       this.puntos = 0;     // points read (waypoints, or records)
       this.dibujables = 0;  // of which on the globe
       this.resto = null;   // the unfinished line of the piece before
+      this.comas = new Int32Array(10);  // where a line's first commas are
+      this.valor = this.inicio = this.fin = 0;  // what Dmm found
       this.azar = 0x2545F491;  // the sample's random state
       this.lon = new Float64Array(kMuestra);
       this.lat = new Float64Array(kMuestra);
@@ -355,6 +359,8 @@
       return this.azar / 4294967296;
     }
 
+    // The bytes are looked at one by one in plain loops: a call of the
+    // typed array's indexOf for every field cost ten times as much.
     Trozo(bytes) {
       if (this.resto) {
         const junto = new Uint8Array(this.resto.length + bytes.length);
@@ -364,11 +370,8 @@
         this.resto = null;
       }
       let a = 0;
-      for (;;) {
-        const fin = bytes.indexOf(kFin, a);
-        if (fin < 0) break;
-        this.Linea(bytes, a, fin > a && bytes[fin - 1] === kRetorno ? fin - 1 : fin);
-        a = fin + 1;
+      for (let i; (i = bytes.indexOf(kFin, a)) >= 0; a = i + 1) {
+        this.Linea(bytes, a, i > a && bytes[i - 1] === kRetorno ? i - 1 : i);
       }
       if (a < bytes.length) this.resto = bytes.slice(a);
     }
@@ -387,88 +390,100 @@
       else if (this.lineas > 4) this.Waypoint(bytes, a, b);
     }
 
+    // A waypoint line, bytes[a, b).
     Waypoint(bytes, a, b) {
       ++this.puntos;
-      const comas = [];
-      for (let i = a; comas.length < 10; ++i) {
-        i = bytes.indexOf(kComa, i);
-        if (i < 0 || i >= b) break;
-        comas.push(i);
-      }
-      if (comas.length < 4) return;
+      const comas = this.comas;
+      let n = 0;
+      for (let i = a; i < b && n < 10; ++i) if (bytes[i] === kComa) comas[n++] = i;
+      if (n < 4) return;
       let clase = -1;
-      for (let i = comas.length === 10 ? comas[9] + 1 : b; clase < 0; ++i) {
-        i = bytes.indexOf(kEstrella, i);
-        if (i < 0 || i + 1 >= b) break;
-        if (bytes[i - 2] === kBarra && bytes[i + 1] === kBarra) {
-          clase = kClases[String.fromCharCode(bytes[i - 1])] ?? -1;
+      if (n === 10) {
+        for (let i = comas[9] + 2; i + 1 < b; ++i) {
+          if (bytes[i] === kEstrella && bytes[i - 2] === kBarra && bytes[i + 1] === kBarra) {
+            clase = kClases.indexOf(bytes[i - 1]);
+            if (clase >= 0) break;
+          }
         }
       }
-      const lat = Decimal(bytes, comas[1] + 1, comas[2]);
-      const lon = Decimal(bytes, comas[2] + 1, comas[3]);
-      this.Punto(lon, lat, clase, () => [
-        kTexto.decode(bytes.subarray(comas[0] + 1, comas[1])),
-        kTexto.decode(bytes.subarray(comas[1] + 1, comas[3])).replace(',', ', '),
-      ]);
+      const k = this.Punto(Decimal(bytes, comas[2] + 1, comas[3]),
+                           Decimal(bytes, comas[1] + 1, comas[2]), clase);
+      if (k < 0) return;
+      this.nombres[k] = kTexto.decode(bytes.subarray(comas[0] + 1, comas[1]));
+      this.posiciones[k] =
+          kTexto.decode(bytes.subarray(comas[1] + 1, comas[3])).replace(',', ', ');
     }
 
+    // A line of a record file, bytes[a, b).
     Registro(bytes, a, b) {
       if (b - a < 8 || bytes[a] !== 65 || bytes[a + 1] !== 68 || bytes[a + 2] !== 68 ||
           bytes[a + 3] !== kBarra || bytes[a + 7] !== kBarra) {
         return;
       }
-      const clase = kRegistros[String.fromCharCode(bytes[a + 4], bytes[a + 5], bytes[a + 6])];
-      if (clase === undefined) return;
+      const clase = kRegistros.indexOf(
+          String.fromCharCode(bytes[a + 4], bytes[a + 5], bytes[a + 6]));
+      if (clase < 0) return;
       ++this.puntos;
       // The first "~" that stands in a latitude followed by a longitude.
-      for (let tilde = a + 8; ; ++tilde) {
-        tilde = bytes.indexOf(kTilde, tilde);
-        if (tilde < 0 || tilde >= b) return;
-        const lat = this.Dmm(bytes, tilde, b, 2, 78, 83);
-        if (!lat) continue;
-        const lon = this.Dmm(bytes, bytes.indexOf(kTilde, lat.fin), b, 1, 69, 87);
-        if (!lon || lon.inicio !== lat.fin) continue;
-        if (lon.fin < b && bytes[lon.fin] !== kBarra && bytes[lon.fin] !== kBlanco) continue;
-        this.Punto(lon.valor, lat.valor, clase, () => [
-          kTexto.decode(bytes.subarray(a + 8, bytes.indexOf(kBarra, a + 8))),
-          kTexto.decode(bytes.subarray(lat.inicio + 1, lat.fin)) + ' ' +
-              kTexto.decode(bytes.subarray(lon.inicio + 1, lon.fin)),
-        ]);
+      for (let tilde = a + 8; tilde < b; ++tilde) {
+        if (bytes[tilde] !== kTilde || !this.Dmm(bytes, tilde, b, true)) continue;
+        const lat = this.valor, inicio = this.inicio, fin = this.fin;
+        if (fin >= b || bytes[fin] !== kBarra) continue;
+        let otra = fin + 1;
+        while (otra < b && (Cifra(bytes[otra]) || bytes[otra] === 69 || bytes[otra] === 87)) ++otra;
+        if (otra >= b || bytes[otra] !== kTilde || !this.Dmm(bytes, otra, b, false) ||
+            this.inicio !== fin ||
+            (this.fin < b && bytes[this.fin] !== kBarra && bytes[this.fin] !== kBlanco)) {
+          continue;
+        }
+        const k = this.Punto(this.valor, lat, clase);
+        if (k < 0) return;
+        let nombre = a + 8;
+        while (nombre < b && bytes[nombre] !== kBarra) ++nombre;
+        this.nombres[k] = kTexto.decode(bytes.subarray(a + 8, nombre));
+        this.posiciones[k] = kTexto.decode(bytes.subarray(inicio + 1, fin)) + ' ' +
+            kTexto.decode(bytes.subarray(fin + 1, this.fin));
         return;
       }
     }
 
     // The coordinate around the "~" at `tilde` in a line that ends at b:
-    // "|", the hemisphere letter (`positivo` or `negativo`), a blank when
-    // `entre` is 2, whole degrees, "~" and minutes "dd.ddd". Gives {valor,
-    // inicio (where its "|" is), fin (the byte after its minutes)}.
-    Dmm(bytes, tilde, b, entre, positivo, negativo) {
-      if (tilde < 0 || tilde >= b) return null;
+    // "|", the hemisphere letter ("N" or "S" for a `latitud`, "E" or "W"
+    // for a longitude), a blank for a latitude, whole degrees, "~" and
+    // minutes "dd.ddd". When it is there, sets this.valor to its value,
+    // this.inicio to where its "|" is and this.fin to the byte after it.
+    Dmm(bytes, tilde, b, latitud) {
       let i = tilde - 1;
       let grados = 0, escala = 1;
       for (; i >= 0 && Cifra(bytes[i]); --i) {
         grados += (bytes[i] - 48) * escala;
         escala *= 10;
       }
-      if (escala === 1) return null;
-      if (entre === 2 && bytes[i--] !== kBlanco) return null;
+      if (escala === 1) return false;
+      if (latitud && bytes[i--] !== kBlanco) return false;
       const letra = bytes[i--];
-      if ((letra !== positivo && letra !== negativo) || bytes[i] !== kBarra) return null;
+      const negativo = latitud ? letra === 83 : letra === 87;
+      if (!negativo && letra !== (latitud ? 78 : 69)) return false;
+      if (i < 0 || bytes[i] !== kBarra) return false;
       const m = tilde + 1;
       if (m + 6 > b || !Cifra(bytes[m]) || !Cifra(bytes[m + 1]) || bytes[m + 2] !== kPunto ||
           !Cifra(bytes[m + 3]) || !Cifra(bytes[m + 4]) || !Cifra(bytes[m + 5])) {
-        return null;
+        return false;
       }
       const minutos = (bytes[m] - 48) * 10 + (bytes[m + 1] - 48) +
           ((bytes[m + 3] - 48) * 100 + (bytes[m + 4] - 48) * 10 + (bytes[m + 5] - 48)) / 1000;
       const valor = grados + minutos / 60;
-      return {valor: letra === negativo ? -valor : valor, inicio: i, fin: m + 6};
+      this.valor = negativo ? -valor : valor;
+      this.inicio = i;
+      this.fin = m + 6;
+      return true;
     }
 
-    // A point read; `Textos` gives its name and its position as written,
-    // asked only for the points that the sample takes.
-    Punto(lon, lat, clase, Textos) {
-      if (!(Math.abs(lat) <= 90 && Math.abs(lon) <= 180)) return;
+    // A point read: counted, and taken by the sample or not. Gives the
+    // place in the sample that it takes, whose name and written position
+    // the caller then sets, or -1.
+    Punto(lon, lat, clase) {
+      if (!(Math.abs(lat) <= 90 && Math.abs(lon) <= 180)) return -1;
       const n = this.dibujables++;
       const grado = Math.min(359, Math.floor(lon + 180));
       if (lon < this.oeste[grado]) this.oeste[grado] = lon;
@@ -476,11 +491,11 @@
       if (lat < this.sur) this.sur = lat;
       if (lat > this.norte) this.norte = lat;
       const k = n < kMuestra ? n : Math.floor(this.Azar() * (n + 1));
-      if (k >= kMuestra) return;
+      if (k >= kMuestra) return -1;
       this.lon[k] = lon;
       this.lat[k] = lat;
       this.clase[k] = clase < 0 ? 255 : clase;
-      [this.nombres[k], this.posiciones[k]] = Textos();
+      return k;
     }
   }
 
