@@ -314,27 +314,40 @@
     };
   }
 
-  function Dibujar(datos) {
+  // The marks go in this many at a time, each group in a task of its own,
+  // so that a whole sample does not hold the page's thread.
+  const kGrupo = 250;
+
+  // Draws the points that the worker sends (trabajador.js, Mapa), unless
+  // another conversion comes first.
+  async function Dibujar(datos) {
+    const propio = turno;
     const {puntos, dibujables, muestra} = datos;
     const encuadrado = Encuadrar(datos);
     oeste = encuadrado.ventana;
     mapa.dataset.oeste = String(oeste);
     encuadre = encuadrado.vista;
     Ver(encuadre);
-    const fragmento = document.createDocumentFragment();
-    for (let i = 0; i < muestra.lon.length; ++i) {
-      const [x, y] = Proyectar(muestra.lon[i], muestra.lat[i]);
-      const tipo = kTipos[muestra.clase[i]];
-      const marca = document.createElementNS(kSvg, 'path');
-      marca.setAttribute('class', tipo ? 'punto ' + tipo : 'punto');
-      marca.setAttribute('d', `M${x} ${y}h0`);
-      const titulo = document.createElementNS(kSvg, 'title');
-      titulo.textContent = muestra.nombres[i] + (tipo ? ' (' + tipo.toUpperCase() + ')' : '') +
-          ': ' + muestra.posiciones[i];
-      marca.append(titulo);
-      fragmento.append(marca);
+    for (let desde = 0; desde < muestra.lon.length; desde += kGrupo) {
+      if (desde) {
+        await new Promise((hecho) => setTimeout(hecho));
+        if (turno !== propio) return;
+      }
+      const fragmento = document.createDocumentFragment();
+      for (let i = desde; i < Math.min(desde + kGrupo, muestra.lon.length); ++i) {
+        const [x, y] = Proyectar(muestra.lon[i], muestra.lat[i]);
+        const tipo = kTipos[muestra.clase[i]];
+        const marca = document.createElementNS(kSvg, 'path');
+        marca.setAttribute('class', tipo ? 'punto ' + tipo : 'punto');
+        marca.setAttribute('d', `M${x} ${y}h0`);
+        const titulo = document.createElementNS(kSvg, 'title');
+        titulo.textContent = muestra.nombres[i] + (tipo ? ' (' + tipo.toUpperCase() + ')' : '') +
+            ': ' + muestra.posiciones[i];
+        marca.append(titulo);
+        fragmento.append(marca);
+      }
+      marcas.append(fragmento);
     }
-    marcas.replaceChildren(fragmento);
     const Puntos = (n) => Miles(n) + (n === 1 ? ' punto' : ' puntos');
     let texto = !puntos ? 'El fichero escrito no tiene puntos.' :
         muestra.lon.length < dibujables ?
