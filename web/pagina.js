@@ -252,11 +252,12 @@
     return [x, -lat];
   }
 
-  // Shows the view [x, y, ancho], held within the window and the poles.
+  // Shows the view [x, y, ancho], held within the window, which holds
+  // every point and the whole world, and the poles.
   function Ver([x, y, ancho]) {
     ancho = Math.min(360, Math.max(0.02, ancho));
     const alto = ancho / 2;
-    x = Math.min(oeste + 360 - ancho / 2, Math.max(oeste - ancho / 2, x));
+    x = Math.min(oeste + 360 - ancho, Math.max(oeste, x));
     y = Math.min(90 - alto, Math.max(-90, y));
     vista = [x, y, ancho];
     mapa.setAttribute('viewBox', `${x} ${y} ${ancho} ${alto}`);
