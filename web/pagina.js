@@ -55,6 +55,11 @@
        document.getElementById('trabajador').textContent],
       {type: 'text/javascript'}));
 
+  // The map's worker's script (puntos.js), likewise.
+  const kCodigoPuntos = URL.createObjectURL(new Blob(
+      [document.getElementById('puntos-trabajador').textContent],
+      {type: 'text/javascript'}));
+
   const kDecodificador = new TextDecoder('windows-1252');
 
   // "1234567" as "1.234.567".
@@ -150,8 +155,6 @@
       data.resto = Fichero(kResto);
       Terminar();
       Mostrar(data, performance.now() - inicio);
-    } else if (data.tipo === 'mapa') {
-      Dibujar(data);
     } else if (data.tipo === 'fallo') {
       console.error(data.mensaje);
       Fallo(data.memoria ?
@@ -222,9 +225,11 @@
 
   // --- The map ----------------------------------------------------------
   //
-  // The points of the file that the program wrote, on the land. The worker
-  // reads them from that file once the conversion is over (trabajador.js,
-  // Mapa): the page draws what it is given, at most a sample of 2,000.
+  // The points of the file that the program wrote, on the land. A worker
+  // of its own reads them from that file once the conversion is over
+  // (puntos.js), and is ended once it has answered, or when a newer
+  // conversion comes: the page draws what it is given, at most a sample of
+  // 2,000.
   //
   // The projection is equirectangular, in the map's units, degrees: a
   // point of longitude lon and latitude lat is at
@@ -246,6 +251,7 @@
   let encuadre = vista;
   let oeste = -180;
   let pedido = 0;  // when the map was asked for
+  let lector = null;  // the map's worker, while it reads
 
   function Proyectar(lon, lat) {
     const x = lon >= oeste && lon < oeste + 360 ? lon : oeste + (((lon - oeste) % 360) + 360) % 360;
@@ -271,13 +277,20 @@
     Ver([x + fx * (ancho - nuevo), y + fy * (ancho - nuevo) / 2, nuevo]);
   }
 
+  function Lector() {
+    if (lector) lector.terminate();
+    lector = null;
+  }
+
   function OcultarMapa() {
+    Lector();
     marco.hidden = true;
     marcas.replaceChildren();
     delete mapa.dataset.estado;
   }
 
   function PedirMapa(fichero, registros) {
+    Lector();
     marcas.replaceChildren();
     oeste = -180;
     Ver([-180, -90, 360]);
@@ -285,7 +298,19 @@
     mapa.dataset.estado = 'preparando';
     marco.hidden = false;
     pedido = performance.now();
-    Trabajador().postMessage({tipo: 'mapa', turno, fichero, registros});
+    lector = new Worker(kCodigoPuntos);
+    lector.onmessage = ({data}) => {
+      Lector();
+      if (data.turno === turno) Dibujar(data);
+    };
+    lector.onerror = (e) => {
+      e.preventDefault();
+      console.error(e.message);
+      Lector();
+      nota.textContent = 'No se ha podido dibujar el mapa (' + e.message + ').';
+      mapa.dataset.estado = 'fallo';
+    };
+    lector.postMessage({turno, fichero, registros});
   }
 
   // The window and the view that show the points whose least and greatest
