@@ -1,8 +1,10 @@
 // The page against the console program on the same files: converts each
 // file in headless Chromium (Debian's, driven by playwright-core) and with
 // the native program, in alternating rounds, and prints the median times,
-// their ratio, the page's stages, the module's peak memory and the longest
-// time the page's own thread went without running. bench/web.sh sets the
+// their ratio, the page's stages, the module's peak memory, the time the
+// map took after the conversion and the longest time the page's own thread
+// went without running, map included. Each round waits for the map, so
+// that its reading never overlaps the next run. bench/web.sh sets the
 // environment:
 //   PAGE_DIR   the built page's folder (index.html)
 //   NATIVE     the native program
@@ -73,10 +75,17 @@ async function Page(input) {
   await page.setInputFiles('#entrada', input);
   await page.waitForFunction(() => !document.getElementById('estado').textContent.startsWith('Convirtiendo'),
                              null, {timeout: 600000});
+  // The map, drawn once the conversion is over (on a page that has one).
+  await page.waitForFunction(() => {
+    const map = document.getElementById('mapa');
+    return !map || map.dataset.estado !== 'preparando';
+  }, null, {timeout: 600000});
   return page.evaluate(() => {
     const state = document.getElementById('estado');
     const output = document.getElementById('salida');
+    const map = document.getElementById('mapa');
     return {
+      map: map && map.dataset.ms ? Number(map.dataset.ms) : NaN,
       ms: Number(state.dataset.ms),
       stages: JSON.parse(state.dataset.etapas),
       memory: Number(state.dataset.memoria),
@@ -114,6 +123,7 @@ for (const file of files) {
     instance: Median(shown.map((s) => s.stages.instancia)),
     handover: Median(shown.map((s) => s.stages.entrega)),
     memory: Math.max(...shown.map((s) => s.memory)) / 1048576,
+    map: Median(shown.map((s) => s.map)),
     gap: Math.max(...shown.map((s) => s.gap)),
     each: shown.map((s, i) => `${s.ms.toFixed(0)}/${native[i].toFixed(0)}`).join(', '),
   });
@@ -124,13 +134,14 @@ fs.rmSync(profile, {recursive: true, force: true});
 
 const Fixed = (value, digits) => value.toFixed(digits).padStart(8);
 console.log('| file | MB | page ms | console ms | ratio | program ms | reading ms | ' +
-            'writing ms | instance ms | handover ms | module peak MiB | longest pause ms |');
-console.log('|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|');
+            'writing ms | instance ms | handover ms | module peak MiB | map ms | longest pause ms |');
+console.log('|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|');
 for (const r of rows) {
   console.log(`| ${r.name} | ${Fixed(r.mb, 1)} | ${Fixed(r.pageMs, 0)} | ${Fixed(r.nativeMs, 0)} | ` +
               `${Fixed(r.ratio, 2)} | ${Fixed(r.program, 0)} | ${Fixed(r.reading, 0)} | ` +
               `${Fixed(r.writing, 0)} | ${Fixed(r.instance, 1)} | ` +
-              `${Fixed(r.handover, 1)} | ${Fixed(r.memory, 1)} | ${Fixed(r.gap, 0)} |`);
+              `${Fixed(r.handover, 1)} | ${Fixed(r.memory, 1)} | ${Fixed(r.map, 0)} | ` +
+              `${Fixed(r.gap, 0)} |`);
 }
 for (const r of rows) console.log(`\n${r.name}, each round's page ms / console ms: ${r.each}`);
 console.log(`\nMedians of ${rounds} rounds, page and console alternated. page ms runs from ` +
@@ -138,5 +149,6 @@ console.log(`\nMedians of ${rounds} rounds, page and console alternated. page ms
             'program\'s run in the worker, of which writing ms went to taking the output; reading ms is the\n' +
             'input read into the worker before the run, instance ms ' +
             'the module\'s start, handover ms the output\'s last piece and the\n' +
-            'message to the page. The longest pause is the longest time the page\'s ' +
-            'own thread went without running during a conversion.');
+            'message to the page. map ms runs from the downloads being offered to the map drawn (the\n' +
+            'output read again in a worker of the map's own, a sample drawn). The longest pause is the longest time the ' +
+            'page\'s own thread\nwent without running during a conversion and its map.');

@@ -1,7 +1,7 @@
-# Puts the page together: web/index.html with the style, the WebAssembly
-# module's script (its binary inside), the worker's script and the page's
-# script in place of its four markers, into one file that works from disk
-# as from a server.
+# Puts the page together: web/index.html with the style, the land's path
+# (tierra.txt, made by tierra.sh), the WebAssembly module's script (its
+# binary inside), the two workers' scripts and the page's script in place
+# of its six markers, into one file that works from disk as from a server.
 #
 #   cmake -DSOURCE=web -DMODULE=corvane_web.js -DOUTPUT=index.html -P page.cmake
 file(READ ${SOURCE}/index.html page)
@@ -9,14 +9,20 @@ file(READ ${SOURCE}/estilo.css style)
 file(READ ${MODULE} module)
 file(READ ${SOURCE}/pagina.js script)
 file(READ ${SOURCE}/trabajador.js worker)
-foreach(part module worker script)
+file(READ ${SOURCE}/puntos.js points)
+file(READ ${SOURCE}/tierra.txt land)
+string(STRIP "${land}" land)
+if(NOT land MATCHES "^[-0-9. MlzZ]+$")
+  message(FATAL_ERROR "tierra.txt is not path data of M, l and z alone")
+endif()
+foreach(part module worker points script)
   string(TOLOWER "${${part}}" lower)
   string(FIND "${lower}" "</script" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "${part} holds </script: it cannot go inside the page")
   endif()
 endforeach()
-foreach(marker ESTILO MODULO TRABAJADOR PAGINA)
+foreach(marker ESTILO TIERRA MODULO TRABAJADOR PUNTOS PAGINA)
   string(FIND "${page}" "@${marker}@" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "index.html lacks @${marker}@")
@@ -24,7 +30,9 @@ foreach(marker ESTILO MODULO TRABAJADOR PAGINA)
 endforeach()
 # The module goes in last: no marker is looked for in its text.
 string(REPLACE "@ESTILO@" "${style}" page "${page}")
+string(REPLACE "@TIERRA@" "${land}" page "${page}")
 string(REPLACE "@PAGINA@" "${script}" page "${page}")
 string(REPLACE "@TRABAJADOR@" "${worker}" page "${page}")
+string(REPLACE "@PUNTOS@" "${points}" page "${page}")
 string(REPLACE "@MODULO@" "${module}" page "${page}")
 file(WRITE ${OUTPUT} "${page}")

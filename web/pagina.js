@@ -32,6 +32,12 @@
   const avance = document.getElementById('avance');
   const cancelar = document.getElementById('cancelar');
   const uso = document.getElementById('uso');
+  const marco = document.getElementById('marco');
+  const mapa = document.getElementById('mapa');
+  const marcas = document.getElementById('puntos');
+  const nota = document.getElementById('mapa-nota');
+  const informe = document.getElementById('informe');
+  const informeLineas = document.getElementById('informe-lineas');
 
   let fichero = null;  // the file chosen last
   let turno = 0;       // counts conversions: only the last one shows
@@ -47,6 +53,11 @@
   const kCodigo = URL.createObjectURL(new Blob(
       [document.getElementById('modulo').textContent, '\n;\n',
        document.getElementById('trabajador').textContent],
+      {type: 'text/javascript'}));
+
+  // The map's worker's script (puntos.js), likewise.
+  const kCodigoPuntos = URL.createObjectURL(new Blob(
+      [document.getElementById('puntos-trabajador').textContent],
       {type: 'text/javascript'}));
 
   const kDecodificador = new TextDecoder('windows-1252');
@@ -79,6 +90,8 @@
       enlace.removeAttribute('href');
     }
     consola.textContent = '';
+    OcultarMapa();
+    MostrarInforme([]);
     delete estado.dataset.ms;
     delete estado.dataset.etapas;
     delete estado.dataset.memoria;
@@ -194,7 +207,226 @@
       texto += '; ' + kResto + ', ' + Tamano(r.resto.size);
     }
     estado.textContent = texto + '. Hecho en ' + Segundos(ms) + '.';
+    PedirMapa(r.salida, r.registros);
   }
+
+  // --- The report -------------------------------------------------------
+
+  // Shows `lineas` (strings) beside the map, one a line; with none, the
+  // report is hidden.
+  function MostrarInforme(lineas) {
+    informeLineas.replaceChildren(...lineas.map((linea) => {
+      const elemento = document.createElement('li');
+      elemento.textContent = linea;
+      return elemento;
+    }));
+    informe.hidden = lineas.length === 0;
+  }
+
+  // --- The map ----------------------------------------------------------
+  //
+  // The points of the file that the program wrote, on the land. A worker
+  // of its own reads them from that file once the conversion is over
+  // (puntos.js), and is ended once it has answered, or when a newer
+  // conversion comes: the page draws what it is given, at most a sample of
+  // 2,000.
+  //
+  // The projection is equirectangular, in the map's units, degrees: a
+  // point of longitude lon and latitude lat is at
+  //   x = oeste + ((lon - oeste) mod 360),  y = -lat,
+  // its longitude brought into the window [oeste, oeste + 360), which the
+  // map keeps in mapa.dataset.oeste: the window is chosen around the
+  // points, so that points on both sides of the antimeridian lie side by
+  // side. The svg's viewBox "vx vy vw vh" (always two to one, like the
+  // svg's box) is what shows: a map point (x, y) is on the screen at
+  //   left + (x - vx) * width / vw,  top + (y - vy) * height / vh
+  // of the svg's box. The land is drawn three times, 360 degrees apart.
+
+  const kTipos = ['apt', 'vor', 'ndb', 'int'];
+  const kSvg = 'http://www.w3.org/2000/svg';
+
+  // The view: the map units shown, [x, y, ancho]; its height is half its
+  // width. `encuadre` is the view that shows the points.
+  let vista = [-180, -90, 360];
+  let encuadre = vista;
+  let oeste = -180;
+  let pedido = 0;  // when the map was asked for
+  let lector = null;  // the map's worker, while it reads
+
+  function Proyectar(lon, lat) {
+    const x = lon >= oeste && lon < oeste + 360 ? lon : oeste + (((lon - oeste) % 360) + 360) % 360;
+    return [x, -lat];
+  }
+
+  // Shows the view [x, y, ancho], held within the window, which holds
+  // every point and the whole world, and the poles.
+  function Ver([x, y, ancho]) {
+    ancho = Math.min(360, Math.max(0.02, ancho));
+    const alto = ancho / 2;
+    x = Math.min(oeste + 360 - ancho, Math.max(oeste, x));
+    y = Math.min(90 - alto, Math.max(-90, y));
+    vista = [x, y, ancho];
+    mapa.setAttribute('viewBox', `${x} ${y} ${ancho} ${alto}`);
+  }
+
+  // Zooms by `factor` (above 1: closer) about the point at the fraction
+  // (fx, fy) of the svg's box.
+  function Acercar(factor, fx = 0.5, fy = 0.5) {
+    const [x, y, ancho] = vista;
+    const nuevo = Math.min(360, Math.max(0.02, ancho / factor));
+    Ver([x + fx * (ancho - nuevo), y + fy * (ancho - nuevo) / 2, nuevo]);
+  }
+
+  function Lector() {
+    if (lector) lector.terminate();
+    lector = null;
+  }
+
+  function OcultarMapa() {
+    Lector();
+    marco.hidden = true;
+    marcas.replaceChildren();
+    delete mapa.dataset.estado;
+  }
+
+  function PedirMapa(fichero, registros) {
+    Lector();
+    marcas.replaceChildren();
+    oeste = -180;
+    Ver([-180, -90, 360]);
+    nota.textContent = 'Preparando el mapa…';
+    mapa.dataset.estado = 'preparando';
+    marco.hidden = false;
+    pedido = performance.now();
+    lector = new Worker(kCodigoPuntos);
+    lector.onmessage = ({data}) => {
+      Lector();
+      if (data.turno === turno) Dibujar(data);
+    };
+    lector.onerror = (e) => {
+      e.preventDefault();
+      console.error(e.message);
+      Lector();
+      nota.textContent = 'No se ha podido dibujar el mapa (' + e.message + ').';
+      mapa.dataset.estado = 'fallo';
+    };
+    lector.postMessage({turno, fichero, registros});
+  }
+
+  // The window and the view that show the points whose least and greatest
+  // longitude in each degree are oeste[g] and este[g]: the window leaves
+  // out the widest stretch of longitudes without points; the view is their
+  // box with a margin, or the whole world when they are spread wide.
+  function Encuadrar({oeste: menor, este: mayor, sur, norte}) {
+    const grados = [];
+    for (let g = 0; g < 360; ++g) if (mayor[g] >= menor[g]) grados.push(g);
+    if (!grados.length) return {ventana: -180, vista: [-180, -90, 360]};
+    let hueco = -1, despues = 0;
+    for (let i = 0; i < grados.length; ++i) {
+      const antes = grados[(i + grados.length - 1) % grados.length];
+      const vacio = (grados[i] - antes + 359) % 360;
+      if (vacio > hueco) [hueco, despues] = [vacio, i];
+    }
+    const primero = menor[grados[despues]];
+    let ultimo = mayor[grados[(despues + grados.length - 1) % grados.length]];
+    if (ultimo < primero) ultimo += 360;
+    const largo = ultimo - primero;
+    const margen = 0.1 * Math.max(largo, 2 * (norte - sur)) + 0.5;
+    const ancho = Math.max(largo + 2 * margen, 2 * (norte - sur + 2 * margen));
+    if (ancho > 270) return {ventana: -180, vista: [-180, -90, 360]};
+    return {
+      ventana: primero - (360 - largo) / 2,
+      vista: [(primero + ultimo - ancho) / 2, -(sur + norte) / 2 - ancho / 4, ancho],
+    };
+  }
+
+  // The marks go in this many at a time, each group in a task of its own,
+  // so that a whole sample does not hold the page's thread.
+  const kGrupo = 250;
+
+  // Draws the points that the worker sends (trabajador.js, Mapa), unless
+  // another conversion comes first.
+  async function Dibujar(datos) {
+    const propio = turno;
+    const {puntos, dibujables, muestra} = datos;
+    const encuadrado = Encuadrar(datos);
+    oeste = encuadrado.ventana;
+    mapa.dataset.oeste = String(oeste);
+    encuadre = encuadrado.vista;
+    Ver(encuadre);
+    for (let desde = 0; desde < muestra.lon.length; desde += kGrupo) {
+      if (desde) {
+        await new Promise((hecho) => setTimeout(hecho));
+        if (turno !== propio) return;
+      }
+      const fragmento = document.createDocumentFragment();
+      for (let i = desde; i < Math.min(desde + kGrupo, muestra.lon.length); ++i) {
+        const [x, y] = Proyectar(muestra.lon[i], muestra.lat[i]);
+        const tipo = kTipos[muestra.clase[i]];
+        const marca = document.createElementNS(kSvg, 'path');
+        marca.setAttribute('class', tipo ? 'punto ' + tipo : 'punto');
+        marca.setAttribute('d', `M${x} ${y}h0`);
+        const titulo = document.createElementNS(kSvg, 'title');
+        titulo.textContent = muestra.nombres[i] + (tipo ? ' (' + tipo.toUpperCase() + ')' : '') +
+            ': ' + muestra.posiciones[i];
+        marca.append(titulo);
+        fragmento.append(marca);
+      }
+      marcas.append(fragmento);
+    }
+    const Puntos = (n) => Miles(n) + (n === 1 ? ' punto' : ' puntos');
+    let texto = !puntos ? 'El fichero escrito no tiene puntos.' :
+        muestra.lon.length < dibujables ?
+        'Se dibujan ' + Miles(muestra.lon.length) + ' de los ' + Puntos(dibujables) +
+            ', elegidos al azar: con más, el mapa no se podría usar.' :
+        Puntos(dibujables) + ' en el mapa.';
+    if (puntos > dibujables) {
+      texto += ' ' + (puntos - dibujables === 1 ? 'Uno no tiene' :
+                      Miles(puntos - dibujables) + ' no tienen') +
+          ' una posición en el globo y no se dibuja' + (puntos - dibujables === 1 ? '' : 'n') + '.';
+    }
+    nota.textContent = texto;
+    mapa.dataset.ms = (performance.now() - pedido).toFixed(1);
+    mapa.dataset.estado = 'listo';
+  }
+
+  // The lines of latitude and longitude every 30 degrees, three worlds wide.
+  {
+    let reticula = '';
+    for (let x = -540; x <= 540; x += 30) reticula += `M${x} -90V90`;
+    for (let y = -60; y <= 60; y += 30) reticula += `M-540 ${y}H540`;
+    document.getElementById('reticula').setAttribute('d', reticula);
+  }
+
+  // Zoom with the wheel, about the pointer, or the buttons; drag to move.
+  mapa.addEventListener('wheel', (e) => {
+    e.preventDefault();
+    const caja = mapa.getBoundingClientRect();
+    Acercar(Math.exp(-e.deltaY * 0.002), (e.clientX - caja.left) / caja.width,
+            (e.clientY - caja.top) / caja.height);
+  }, {passive: false});
+  let arrastre = null;
+  mapa.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0) return;
+    mapa.setPointerCapture(e.pointerId);
+    mapa.classList.add('arrastrando');
+    arrastre = {x: e.clientX, y: e.clientY, vista};
+  });
+  mapa.addEventListener('pointermove', (e) => {
+    if (!arrastre) return;
+    const [x, y, ancho] = arrastre.vista;
+    const escala = ancho / mapa.getBoundingClientRect().width;
+    Ver([x - (e.clientX - arrastre.x) * escala, y - (e.clientY - arrastre.y) * escala, ancho]);
+  });
+  const Soltar = () => {
+    arrastre = null;
+    mapa.classList.remove('arrastrando');
+  };
+  mapa.addEventListener('pointerup', Soltar);
+  mapa.addEventListener('pointercancel', Soltar);
+  document.getElementById('acercar').addEventListener('click', () => Acercar(2));
+  document.getElementById('alejar').addEventListener('click', () => Acercar(0.5));
+  document.getElementById('encuadrar').addEventListener('click', () => Ver(encuadre));
 
   // Stops the conversion under way: the worker goes, with all it held,
   // and the next file gets a new one.

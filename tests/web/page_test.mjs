@@ -135,6 +135,132 @@ const kPlainWaypoints = Buffer.from([
   '-1,,-33.5,151.25,,0,1,3,0,65535,,0,0,0,-777,6,0,17,0,10.0,2,,,',
 ].map((line) => line + '\r\n').join(''), 'latin1');
 
+// --- The map ----------------------------------------------------------------
+
+const kMarkLimit = 2000;  // the most marks the map draws
+
+// The kinds of the waypoint file's symbols (field 6), as the map names them.
+const kSymbolKinds = {0: 'APT', 109: 'VOR', 108: 'NDB', 70: 'INT'};
+
+// What the map must show for a file that the native program wrote: one
+// title per point on the globe, "NAME (KIND): POSITION", the position as
+// the file has it.
+function ExpectedTitles(bytes, records) {
+  const lines = AsText(bytes).split('\n').filter((line) => line !== '');
+  const OnGlobe = (lat, lon) => Math.abs(lat) <= 90 && Math.abs(lon) <= 180;
+  if (records) {
+    const Degrees = (text) => {
+      const [, whole, minutes] = text.match(/(\d+)~(\d+\.\d+)/);
+      return Number(whole) + Number(minutes) / 60;
+    };
+    return lines.filter((line) => /^ADD\|(APT|VOR|NDB|INT)\|/.test(line)).flatMap((line) => {
+      const f = line.split('|');
+      const [lat, lon] = f[1] === 'INT' ? [f[4], f[5]] : [f[6], f[7]];
+      return OnGlobe(Degrees(lat), Degrees(lon)) ?
+          [`${f[2]} (${f[1]}): ${lat} ${lon.replace(/ {2}\/\/$/, '')}`] : [];
+    });
+  }
+  return lines.slice(4).flatMap((line) => {
+    const f = line.split(',');
+    return OnGlobe(Number(f[2]), Number(f[3])) ?
+        [`${f[1]} (${kSymbolKinds[f[5]]}): ${f[2]}, ${f[3]}`] : [];
+  });
+}
+
+// The lines of `bytes` that are points: waypoints after the header, or
+// records (counted without splitting a large file into strings).
+function CountPoints(bytes, records) {
+  let count = 0;
+  for (let at = 0; at < bytes.length;) {
+    const end = bytes.indexOf(10, at);
+    const next = end < 0 ? bytes.length : end + 1;
+    if (records ? bytes.subarray(at, at + 4).toString() === 'ADD|' : next - at > 2) ++count;
+    at = next;
+  }
+  return records ? count : count - 4;
+}
+
+// Waits for the map of the conversion shown, and gives what it shows: the
+// svg's box and viewBox, the window's west edge, the note, and every mark
+// with its title, kind and the centre of its box on the screen.
+async function MapShown(page) {
+  await page.waitForFunction(() => document.getElementById('mapa').dataset.estado === 'listo',
+                             null, {timeout: 300000});
+  return page.evaluate(() => {
+    const map = document.getElementById('mapa');
+    const box = map.getBoundingClientRect();
+    return {
+      hidden: document.getElementById('marco').hidden,
+      box: {left: box.left, top: box.top, width: box.width, height: box.height},
+      viewBox: map.getAttribute('viewBox').split(' ').map(Number),
+      west: Number(map.dataset.oeste),
+      ms: Number(map.dataset.ms),
+      note: document.getElementById('mapa-nota').textContent,
+      report: document.getElementById('informe').hidden,
+      marks: [...map.querySelectorAll('.punto')].map((mark) => {
+        const r = mark.getBoundingClientRect();
+        return {title: mark.querySelector('title')?.textContent ?? null,
+                kind: mark.getAttribute('class'),
+                x: r.left + r.width / 2, y: r.top + r.height / 2};
+      }),
+    };
+  });
+}
+
+// Where the map must draw longitude `lon`, latitude `lat` (degrees), by
+// the page's equirectangular projection: x = the longitude brought into
+// the window [west, west + 360), y = -lat, in the viewBox's units, scaled
+// to the svg's box.
+function Projected(map, lon, lat) {
+  const x = map.west + ((((lon - map.west) % 360) + 360) % 360);
+  const [vx, vy, vw, vh] = map.viewBox;
+  return {x: map.box.left + (x - vx) * map.box.width / vw,
+          y: map.box.top + (-lat - vy) * map.box.height / vh};
+}
+
+// Checks that the map shows the points of `written`, the file the native
+// program wrote (a record file when `records`), and that the report is
+// hidden: every point titled when there are at most kMarkLimit of them,
+// kMarkLimit of them and the note saying so when there are more.
+async function ExpectMap(page, written, records) {
+  const map = await MapShown(page);
+  assert.equal(map.hidden, false);
+  assert.equal(map.report, true, 'the report has nothing to say');
+  const count = CountPoints(written, records);
+  assert.ok(count > 0);
+  if (count <= kMarkLimit) {
+    const titles = ExpectedTitles(written, records);
+    assert.deepEqual(map.marks.map((m) => m.title).sort(), titles.sort());
+    assert.match(map.note, new RegExp(`^${titles.length} puntos en el mapa\\.` +
+                                      (titles.length === count ? '$' : ' ')));
+  } else {
+    assert.equal(map.marks.length, kMarkLimit);
+    for (const mark of map.marks) assert.match(mark.title, /^.* \((APT|VOR|NDB|INT)\): /);
+    const drawn = map.note.match(/^Se dibujan 2\.000 de los ([\d.]+) puntos, elegidos al azar/);
+    assert.ok(drawn, map.note);
+    assert.ok(Number(drawn[1].replaceAll('.', '')) <= count, map.note);
+  }
+  for (const mark of map.marks) {
+    assert.equal(mark.kind, 'punto ' + mark.title.match(/\((\w+)\)/)[1].toLowerCase());
+  }
+  return map;
+}
+
+// Samples, in the page, the longest time its thread goes without running
+// (a 10 ms timer), as bench/web.mjs does; PauseSeen gives it.
+async function WatchPauses(page) {
+  await page.evaluate(() => {
+    window.longestPause = 0;
+    let last = performance.now();
+    setInterval(() => {
+      const now = performance.now();
+      window.longestPause = Math.max(window.longestPause, now - last);
+      last = now;
+    }, 10);
+  });
+}
+const PauseSeen = (page) => page.evaluate(() => window.longestPause);
+
 // --- The cases --------------------------------------------------------------
 
 const cases = [];
@@ -145,11 +271,92 @@ Case('the bundled example converts to waypoints and back as the console program 
   const records = path.join(env.EXAMPLES, 'puntos.txt');
   const want = RunNative(records);
   await ExpectSameFiles(page, await Convert(page, records), want, 'puntos.wpt');
+  // The map: a mark for every waypoint written, titled.
+  const map = await ExpectMap(page, want.output, false);
+  assert.equal(map.marks.length, 30);
   const waypoints = Write('puntos.wpt', want.output);
   const back = RunNative(waypoints);
   const got = await Convert(page, waypoints);
   assert.match(got.status, /^De wpt de OziExplorer a Vantrel: puntos\.txt, /);
   await ExpectSameFiles(page, got, back, 'puntos.txt');
+  // And for every record written.
+  assert.equal((await ExpectMap(page, back.output, true)).marks.length, 30);
+});
+
+Case('the map draws each point where the projection puts it, across the antimeridian too, ' +
+     'and zooms and pans', async (page) => {
+  // Two points 0.2 degrees apart across the antimeridian, one 2.5 degrees
+  // west.
+  const points = [['ESTE', 179.9, -16.5], ['OESTE', -179.9, -16.75], ['NADI', 177.4433, -17.755]];
+  const file = Write('fiyi.txt', [
+    'ADD|INT|ESTE|FIYI|S 16~30.000|E179~54.000',
+    'ADD|INT|OESTE|FIYI|S 16~45.000|W179~54.000',
+    'ADD|APT|NADI|FIYI|NADI|INTL|S 17~45.300|E177~26.598|59',
+  ].map((line) => line + '\r\n').join(''));
+  const towards = RunNative(file);
+  await ExpectSameFiles(page, await Convert(page, file), towards, 'fiyi.wpt');
+  await ExpectMap(page, towards.output, false);
+  // The same points, and one not on the globe, back to records.
+  const waypoints = Write('fiyi.wpt', Buffer.concat([towards.output, Buffer.from(
+      '-1,FUERA,95.000000,10.000000,,70,1,4,65535,8388736,FUERA|I*|NADA|,0,0,0,-777,6,0,17,0,10.0,2,,,\r\n')]));
+  const want = RunNative(waypoints);
+  await ExpectSameFiles(page, await Convert(page, waypoints), want, 'fiyi.txt');
+  const Check = (map) => {
+    assert.equal(map.marks.length, 3);
+    for (const [name, lon, lat] of points) {
+      const mark = map.marks.find((m) => m.title.startsWith(name + ' '));
+      const at = Projected(map, lon, lat);
+      assert.ok(Math.abs(mark.x - at.x) < 1 && Math.abs(mark.y - at.y) < 1,
+                `${name} drawn at ${mark.x},${mark.y}, projected at ${at.x},${at.y}`);
+    }
+    return map.marks;
+  };
+  const map = await ExpectMap(page, want.output, true);
+  assert.match(map.note, /^3 puntos en el mapa\. Uno no tiene una posición en el globo/);
+  // The view opens on the points, not on the whole world, and the two
+  // points across the antimeridian are side by side, inside the map.
+  assert.ok(map.viewBox[2] < 20, `view ${map.viewBox}`);
+  let marks = Check(map);
+  const [east, west] = [marks.find((m) => m.title.startsWith('ESTE')),
+                        marks.find((m) => m.title.startsWith('OESTE'))];
+  assert.ok(Math.abs(east.x - west.x) < map.box.width / 20, `${east.x} and ${west.x}`);
+  for (const m of marks) {
+    assert.ok(m.x > map.box.left && m.x < map.box.left + map.box.width &&
+              m.y > map.box.top && m.y < map.box.top + map.box.height, `${m.title} off the map`);
+  }
+  // The mark is what is under the pointer at its projected place.
+  const at = Projected(map, 177.4433, -17.755);
+  assert.equal(await page.evaluate(({x, y}) => document.elementFromPoint(x, y)
+      ?.querySelector('title')?.textContent, at), 'NADI (APT): S 17~45.300 E177~26.598');
+
+  // The buttons zoom about the middle: half the width, the same middle.
+  await page.click('#acercar');
+  const closer = await MapShown(page);
+  assert.ok(Math.abs(closer.viewBox[2] - map.viewBox[2] / 2) < 1e-9);
+  assert.ok(Math.abs(closer.viewBox[0] + closer.viewBox[2] / 2 -
+                     (map.viewBox[0] + map.viewBox[2] / 2)) < 1e-9);
+  Check(closer);
+  // The wheel zooms too, and a drag moves the map with the pointer.
+  const middle = {x: map.box.left + map.box.width / 2, y: map.box.top + map.box.height / 2};
+  await page.mouse.move(middle.x, middle.y);
+  await page.mouse.wheel(0, 300);
+  await page.waitForFunction((before) => document.getElementById('mapa').getAttribute('viewBox') !==
+                             before, closer.viewBox.join(' '));
+  const wheeled = await MapShown(page);
+  assert.ok(wheeled.viewBox[2] > closer.viewBox[2], `${wheeled.viewBox} after ${closer.viewBox}`);
+  marks = Check(wheeled);
+  await page.mouse.down();
+  await page.mouse.move(middle.x + 40, middle.y + 20, {steps: 4});
+  await page.mouse.up();
+  const dragged = await MapShown(page);
+  const moved = Check(dragged);
+  for (let i = 0; i < marks.length; ++i) {
+    assert.ok(Math.abs(moved[i].x - marks[i].x - 40) < 1 && Math.abs(moved[i].y - marks[i].y - 20) < 1,
+              `${moved[i].title} moved from ${marks[i].x},${marks[i].y} to ${moved[i].x},${moved[i].y}`);
+  }
+  // The house button goes back to the points.
+  await page.click('#encuadrar');
+  assert.deepEqual((await MapShown(page)).viewBox, map.viewBox);
 });
 
 Case('a plain waypoint file takes the kind chosen, and a new kind converts it again',
@@ -200,6 +407,8 @@ Case('an empty file and one of neither format convert to nothing', async (page) 
     assert.equal(got.output, null);
     assert.equal(got.side, null);
     assert.match(got.status, /^No se ha convertido nada: el fichero no tiene puntos de ninguno/);
+    assert.ok(await page.isHidden('#marco'), 'no map without a file written');
+    assert.ok(await page.isHidden('#informe'));
   }
 });
 
@@ -304,6 +513,7 @@ Case('cancelling a conversion offers nothing and leaves the page ready for the n
   await page.click('#cancelar');
   const cancelled = await Result(page);
   assert.match(cancelled.status, /^Conversión cancelada/);
+  assert.ok(await page.isHidden('#marco'));
   assert.equal(cancelled.output, null);
   assert.equal(cancelled.side, null);
   assert.ok(await page.isHidden('#marcha'));
@@ -322,19 +532,31 @@ Case('cancelling a conversion offers nothing and leaves the page ready for the n
 
 // Converts the generated file `name` in both directions, compares, and
 // prints the page's times beside the native program's.
+// The map of each, at most kMarkLimit marks, is checked too, and the
+// longest pause of the page's thread from choosing the file to the map
+// drawn is printed with the time the map took after the conversion.
 async function Timed(page, name, points) {
+  await WatchPauses(page);
   const records = path.join(work, name);
   const want = RunNative(records);
   const got = await Convert(page, records);
   await ExpectSameFiles(page, got, want, name.replace(/\.txt$/, '.wpt'));
+  const map = await ExpectMap(page, want.output, false);
+  const pause = await PauseSeen(page);
   const waypoints = Write(name.replace(/\.txt$/, '.wpt'), want.output);
   const back = RunNative(waypoints);
+  await page.evaluate(() => { window.longestPause = 0; });
   const gotBack = await Convert(page, waypoints);
   await ExpectSameFiles(page, gotBack, back, name);
+  const mapBack = await ExpectMap(page, back.output, true);
+  const pauseBack = await PauseSeen(page);
   console.log(`    ${points} points, ${(fs.statSync(records).size / 1048576).toFixed(1)} MiB: ` +
               `records to waypoints ${got.ms.toFixed(0)} ms in the page, ` +
               `${want.ms.toFixed(0)} ms native; waypoints to records ` +
               `${gotBack.ms.toFixed(0)} ms in the page, ${back.ms.toFixed(0)} ms native`);
+  console.log(`    the map ${map.ms.toFixed(0)} and ${mapBack.ms.toFixed(0)} ms after the ` +
+              `conversion, ${map.marks.length} and ${mapBack.marks.length} marks; the page's ` +
+              `longest pause ${pause.toFixed(0)} and ${pauseBack.toFixed(0)} ms`);
 }
 
 Case('a 100,000-point file converts both ways as the console program does',
@@ -392,6 +614,7 @@ await Check('the page works opened from disk (file://)', async () => {
   const got = await Convert(page, records);
   assert.match(got.status, /^De Vantrel a wpt de OziExplorer: puntos\.wpt, [\d.]+ bytes; Resto\.TXT, /);
   await ExpectSameFiles(page, got, want, 'puntos.wpt');
+  await ExpectMap(page, want.output, false);
   await page.screenshot({path: env.SCREENSHOT, fullPage: true});
 });
 
