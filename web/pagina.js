@@ -174,6 +174,11 @@
     estado.dataset.ms = ms.toFixed(1);
     estado.dataset.etapas = JSON.stringify(r.etapas);
     estado.dataset.memoria = String(r.memoria);
+    // What the program says on its standard error: what it did not convert
+    // as written, or why it did not convert.
+    MostrarInforme(Texto(r.errores || new Uint8Array())
+                       .split('\n')
+                       .filter((linea) => linea.length > 0));
     if (r.codigo !== 0 && r.codigo !== 2) {
       // The fatal report: whatever was written is not a whole file.
       consola.textContent = Texto(r.consola);

@@ -172,13 +172,15 @@
     return modulo.HEAP8 ? modulo.HEAP8.buffer.byteLength : 0;
   }
 
-  // A new instance of the module whose console output goes to `consola`.
-  function Modulo(consola) {
+  // A new instance of the module whose standard output goes to `consola`
+  // and its standard error, the report of what was not converted as
+  // written, to `errores` (to `consola` too when there is no `errores`).
+  function Modulo(consola, errores = consola) {
     return CorvaneModule({
       noInitialRun: true,
       thisProgram: 'corvane',
       preRun: [(m) => m.FS.init(() => null, (b) => consola.push(b & 255),
-                                (b) => consola.push(b & 255))],
+                                (b) => errores.push(b & 255))],
     });
   }
 
@@ -210,7 +212,8 @@
     const bytes = new Int8Array(await fichero.arrayBuffer());
     Etapa('lectura');
     const consola = [];
-    const modulo = await Modulo(consola);
+    const errores = [];
+    const modulo = await Modulo(consola, errores);
     Etapa('instancia');
     const FS = modulo.FS;
     const recogidas = new Map();
@@ -242,6 +245,7 @@
       turno,
       codigo,
       consola: Uint8Array.from(consola),
+      errores: Uint8Array.from(errores),
       hechos: [...recogidas.keys()],
       // The record file that the program writes starts with "// ", the
       // waypoint file with its header.
