@@ -141,8 +141,7 @@ int RunProgram(const std::vector<std::string_view>& arguments,
     // A named input that cannot be read is said on standard error, between
     // the screen and the pause.
     if (!input_exists && !input.empty()) {
-      WriteLine(Channel::kStderr,
-                UsageReasonLine(UsageReasonOf(input), input));
+      WriteLine(Channel::kStderr, UsageReasonLine(UsageReasonOf(input), input));
     }
     WaitForEnter();
     return kExitUsage;

@@ -102,8 +102,7 @@ namespace {
 // Counts the set-aside line numbered `line_number` in `report`, by why it
 // went to the side file: an FRQ or RWY line is no news. Out of line: it
 // runs only for the lines set aside.
-[[gnu::noinline]] void CountSetAside(SetAsideFor why,
-                                     std::uint64_t line_number,
+[[gnu::noinline]] void CountSetAside(SetAsideFor why, std::uint64_t line_number,
                                      ConversionReport& report) {
   if (why == SetAsideFor::kUnreadable) {
     report.unreadable_records.Add(line_number);
@@ -123,8 +122,8 @@ void CloseAndReport(ConversionReport& report, bool retire_side_file) {
 
 }  // namespace
 
-ConversionReport ConvertRecords(std::string_view input,
-                                std::string_view output, TextReading reading) {
+ConversionReport ConvertRecords(std::string_view input, std::string_view output,
+                                TextReading reading) {
   ConversionReport report;
   OpenInput(input, reading);
   CreateOutput(output);
@@ -328,7 +327,8 @@ NoRecordFor WhyNoRecord(std::string_view line, const WaypointFileState& file) {
                : NoRecordFor::kNotAWaypoint;
   }
   if (!pair) return NoRecordFor::kNotAWaypoint;
-  return letter_given ? NoRecordFor::kUnknownLetter : NoRecordFor::kNoKindLetter;
+  return letter_given ? NoRecordFor::kUnknownLetter
+                      : NoRecordFor::kNoKindLetter;
 }
 
 namespace {

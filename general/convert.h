@@ -26,8 +26,8 @@ namespace corvane {
 // Returns what the run has to report (general/report.h); a side file of
 // an earlier run is retired when no line goes to the side file
 // (CloseChannels).
-ConversionReport ConvertRecords(std::string_view input,
-                                std::string_view output, TextReading reading);
+ConversionReport ConvertRecords(std::string_view input, std::string_view output,
+                                TextReading reading);
 
 // Converts the waypoint file `input` into the record file `output`.
 // `kind_source` is the third argument (" " when absent); its first letter,
@@ -52,10 +52,10 @@ struct WaypointOfRecord {
 
 // Why a line of a record file goes to the side file.
 enum class SetAsideFor {
-  kNothing,         // it does not go there
-  kFrqOrRwy,        // an FRQ or RWY record: its place
-  kUnreadable,      // a record whose coordinates are not readable
-  kUnknownMarker,   // a line that begins as a record, no known marker
+  kNothing,        // it does not go there
+  kFrqOrRwy,       // an FRQ or RWY record: its place
+  kUnreadable,     // a record whose coordinates are not readable
+  kUnknownMarker,  // a line that begins as a record, no known marker
 };
 
 // Where a line of a record file goes.

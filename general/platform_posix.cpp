@@ -533,8 +533,8 @@ int CopyFileAt(const char* from, const std::string& copy) {
 
 // A name that takes a copy of an old file, "NAME.bak", with the new files.
 struct CopyMove {
-  std::string from;  // a copy made for it, or the retired file itself
-  std::string to;    // NAME.bak
+  std::string from;   // a copy made for it, or the retired file itself
+  std::string to;     // NAME.bak
   std::string older;  // the older NAME.bak under a second name, or empty
   bool retired = false;
   bool done = false;

@@ -451,8 +451,8 @@ PlacedFiles PutWrittenFilesInPlace(const PlacingRules& rules) {
     if (error == 0 && retire) {
       DWORD attributes = GetFileAttributesA(rules.retire.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES &&
-          !(attributes & (FILE_ATTRIBUTE_DIRECTORY |
-                          FILE_ATTRIBUTE_REPARSE_POINT))) {
+          !(attributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
         CopyMove m;
         m.from = rules.retire;
         m.to = retire_to;
@@ -545,10 +545,10 @@ bool IsHeldOpen(std::string_view name) {
   // Renaming a file needs the right to delete it, which no holder here
   // shares.
   std::string path(name);
-  HANDLE handle = CreateFileA(
-      path.c_str(), DELETE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileA(path.c_str(), DELETE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_SHARING_VIOLATION;
   }

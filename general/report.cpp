@@ -106,8 +106,7 @@ std::string UsageReasonLine(UsageReason reason, std::string_view input) {
 
 std::string BothFormatsLine(std::string_view input, std::uint64_t record_line,
                             std::uint64_t waypoint_line) {
-  return std::string(input) +
-         " tiene los dos formatos: registro en la linea " +
+  return std::string(input) + " tiene los dos formatos: registro en la linea " +
          std::to_string(record_line) + ", waypoint en la linea " +
          std::to_string(waypoint_line);
 }
