@@ -17,11 +17,8 @@
 //   {tipo: 'avance', leidos, total}      the share of the input read
 //   {tipo: 'pieza', nombre, pieza}       the next bytes of the file `nombre`
 //   {tipo: 'vaciar', nombre}             the file `nombre` is emptied
-//   {tipo: 'fin', codigo, consola, errores, hechos, registros, etapas,
-//    memoria}                            the run's end (see Ejecutar);
-//                                        `consola` is standard output's
-//                                        bytes, `errores` standard error's
-//                                        (the run's report)
+//   {tipo: 'fin', codigo, consola, hechos, registros, etapas, memoria}
+//                                        the run's end (see Ejecutar)
 //   {tipo: 'fallo', mensaje, memoria}    the run could not go on
 'use strict';
 
@@ -176,14 +173,12 @@
   }
 
   // A new instance of the module whose console output goes to `consola`.
-  // A module whose standard output's bytes go to `consola` and standard
-  // error's to `errores` (to `consola` too when none is given).
-  function Modulo(consola, errores = consola) {
+  function Modulo(consola) {
     return CorvaneModule({
       noInitialRun: true,
       thisProgram: 'corvane',
       preRun: [(m) => m.FS.init(() => null, (b) => consola.push(b & 255),
-                                (b) => errores.push(b & 255))],
+                                (b) => consola.push(b & 255))],
     });
   }
 
@@ -197,8 +192,7 @@
   // Runs the program on `fichero` with the kind letter `letra` into the
   // output `salida` (in kCarpeta, unless it names a folder of its own).
   // Standard input is at its end, so the usage screen's pause does not
-  // wait. Tells the page the exit status, what went to standard output and
-  // (apart) to standard error, the
+  // wait. Tells the page the exit status, what went to the console, the
   // names of the files made (their bytes went before, in pieces), whether
   // the output is a record file, the time of each stage in milliseconds and
   // the module's memory in bytes.
@@ -216,8 +210,7 @@
     const bytes = new Int8Array(await fichero.arrayBuffer());
     Etapa('lectura');
     const consola = [];
-    const errores = [];
-    const modulo = await Modulo(consola, errores);
+    const modulo = await Modulo(consola);
     Etapa('instancia');
     const FS = modulo.FS;
     const recogidas = new Map();
@@ -249,9 +242,6 @@
       turno,
       codigo,
       consola: Uint8Array.from(consola),
-      // What the run said on standard error, Windows-1252 bytes with CR LF
-      // line ends: empty after a clean conversion.
-      errores: Uint8Array.from(errores),
       hechos: [...recogidas.keys()],
       // The record file that the program writes starts with "// ", the
       // waypoint file with its header.
