@@ -10,6 +10,7 @@
 #include "general/direction.h"
 #include "general/io_error.h"
 #include "general/platform.h"
+#include "general/report.h"
 
 namespace corvane {
 
@@ -44,6 +45,19 @@ constexpr std::string_view kNoKindLetter = " ";
 bool IsArgumentSeparator(char c) {
   unsigned char byte = static_cast<unsigned char>(c);
   return byte >= 1 && byte <= 32;
+}
+
+// Why a named input that InputExists refuses cannot be read.
+UsageReason UsageReasonOf(std::string_view input) {
+  switch (platform::KindOfName(input)) {
+    case platform::NameKind::kMissing:
+      return UsageReason::kMissingInput;
+    case platform::NameKind::kFolder:
+      return UsageReason::kInputIsFolder;
+    case platform::NameKind::kOther:
+      break;
+  }
+  return UsageReason::kInputUnreadable;
 }
 
 // Writes the usage screen, the banner and the lines after it, to standard
@@ -123,7 +137,13 @@ int RunProgram(const std::vector<std::string_view>& arguments,
   }
   bool input_exists = InputExists(input);
   if (!input_exists || arguments.size() < 2) {
-    ShowUsage();
+    WriteUsageScreen();
+    // A named input that cannot be read is said on standard error, between
+    // the screen and the pause.
+    if (!input_exists && !input.empty()) {
+      WriteLine(Channel::kStderr, UsageReasonLine(UsageReasonOf(input), input));
+    }
+    WaitForEnter();
     return kExitUsage;
   }
   std::string_view output = arguments[1];
@@ -138,6 +158,12 @@ void ShowUsage() {
   WaitForEnter();
 }
 
+void WriteReport(const ConversionReport& report) {
+  for (const std::string& line : ReportLines(report)) {
+    WriteLine(Channel::kStderr, line);
+  }
+}
+
 Direction ChooseDirection(std::string_view input, std::string_view output,
                           std::string_view kind_source) {
   Direction direction = ScanDirection(input);
@@ -145,15 +171,21 @@ Direction ChooseDirection(std::string_view input, std::string_view output,
   const TextReading reading = InputReadingFound();
   switch (direction) {
     case Direction::RecordsToWaypoints:
-      ConvertRecords(input, output, reading);
+      WriteReport(ConvertRecords(input, output, reading));
       break;
     case Direction::WaypointsToRecords:
-      ConvertWaypoints(input, output, kind_source, reading);
+      WriteReport(ConvertWaypoints(input, output, kind_source, reading));
       break;
-    case Direction::Ambiguous:
-      ShowUsage();
+    case Direction::Ambiguous: {
+      WriteUsageScreen();
+      const FirstLinesOfEachKind first = FindFirstLinesOfEachKind(input);
+      WriteLine(Channel::kStderr,
+                BothFormatsLine(input, first.record, first.waypoint));
+      WaitForEnter();
       break;
+    }
     case Direction::NoConversion:
+      WriteLine(Channel::kStderr, NothingToConvertLine(input));
       break;
   }
   return direction;

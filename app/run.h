@@ -15,6 +15,7 @@
 namespace corvane {
 
 struct IoError;
+struct ConversionReport;
 
 // Exit statuses: a conversion, or nothing to convert; a fatal failure; a
 // run that ends with the usage screen because it cannot convert.
@@ -56,8 +57,13 @@ int RunProgram(const std::vector<std::string_view>& arguments,
 // Writes the usage screen to standard output, then waits for Enter.
 void ShowUsage();
 
-// Scans the input, then converts it, shows the usage screen or does
-// nothing; returns the direction found.
+// Writes the lines of `report` (ReportLines) to standard error.
+void WriteReport(const ConversionReport& report);
+
+// Scans the input, then converts it and writes the report, shows the usage
+// screen with the input's two first lines of each kind on standard error,
+// or says on standard error that there is nothing to convert; returns the
+// direction found.
 Direction ChooseDirection(std::string_view input, std::string_view output,
                           std::string_view kind_source);
 

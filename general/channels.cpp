@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "general/bytesearch.h"
@@ -43,6 +44,9 @@ class FileSource final : public InputSource {
     return platform::ReadSome(file_, to, most);
   }
   bool CanGoBack() const override { return regular_; }
+  std::optional<std::int64_t> Time() const {
+    return platform::ModificationTime(file_);
+  }
   std::uint64_t Position() override { return platform::ReadPosition(file_); }
   void SetPosition(std::uint64_t position) override {
     platform::SetReadPosition(file_, position);
@@ -85,6 +89,10 @@ struct InputChannel {
   TextReading reading = TextReading::kWindows1252;
   bool marked = false;
   Utf8Check utf8;
+  // The characters that a UTF-8 reading made '?'.
+  std::uint64_t unmapped = 0;
+  // The modification time of the file that OpenInput opened.
+  std::optional<std::int64_t> time;
   char buffer[kBufferSize];
 };
 
@@ -381,6 +389,7 @@ void OpenInput(std::string_view name, TextReading reading) {
   }
   channels.input.file.Open(name);
   OpenInputFrom(channels.input.file, reading);
+  channels.input.time = channels.input.file.Time();
 }
 
 void OpenInputFrom(InputSource& source, TextReading reading) {
@@ -389,6 +398,8 @@ void OpenInputFrom(InputSource& source, TextReading reading) {
   in.reading = reading;
   in.marked = false;
   in.utf8 = Utf8Check();
+  in.unmapped = 0;
+  in.time.reset();
   in.pos = in.size = in.end = 0;
   in.physical_end = false;
   in.offset = in.text_until = 0;
@@ -420,7 +431,7 @@ LineRead ReadNextLine() {
   CutLine cut = CutNextLine(in);
   // A whole line holds whole characters: none is cut at a line end.
   if (in.reading == TextReading::kUtf8) {
-    cut.size = Utf8ToWindows1252(cut.data, cut.size);
+    cut.size = Utf8ToWindows1252(cut.data, cut.size, in.unmapped);
   }
   return {{cut.data, cut.size}, cut.at_end};
 }
@@ -476,6 +487,9 @@ void WriteLine(Channel channel, std::string_view text) {
     case Channel::kStdout:
       platform::WriteStandardOutput(text, kLineEnd);
       return;
+    case Channel::kStderr:
+      platform::WriteStandardError(text, kLineEnd);
+      return;
   }
 }
 
@@ -510,13 +524,22 @@ void CloseInput() {
   if (own_file) in.file.Close();
 }
 
-void CloseChannels() {
-  CloseInput();
+ClosedOutputs CloseChannels(bool retire_side_file) {
+  platform::PlacingRules rules;
+  rules.input_time = channels.input.time;
+  if (retire_side_file && !channels.side_file_created) {
+    rules.retire = kSideFileName;
+  }
   FinishWriteChannel(channels.output);
   if (channels.side_file_created) FinishWriteChannel(channels.side_file);
-  // Only now, with everything written, do the new files take the names.
-  platform::PutWrittenFilesInPlace();
+  // Only now, with everything written, do the new files take the names;
+  // the input is still open, so that no copy takes its name.
+  platform::PlacedFiles placed = platform::PutWrittenFilesInPlace(rules);
+  CloseInput();
+  return {std::move(placed.kept_copies), std::move(placed.retired_as)};
 }
+
+std::uint64_t UnmappedCharacters() { return channels.input.unmapped; }
 
 void DiscardOutputs() {
   platform::DiscardWrittenFiles();
@@ -556,6 +579,8 @@ void ResetChannels() {
   channels.input.reading = TextReading::kWindows1252;
   channels.input.marked = false;
   channels.input.utf8 = Utf8Check();
+  channels.input.unmapped = 0;
+  channels.input.time.reset();
   channels.side_file_created = false;
 }
 

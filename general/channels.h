@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "general/io_error.h"
 
@@ -39,7 +41,7 @@ inline constexpr std::string_view kPausePrompt =
 inline constexpr std::string_view kMissingInputMessage =
     "* ERROR * - No existe el fichero de entrada";
 
-enum class Channel { kOutput, kSideFile, kStdout };
+enum class Channel { kOutput, kSideFile, kStdout, kStderr };
 
 // One line of the input without its line end, and the end flag. `line` is
 // valid until the next read.
@@ -150,7 +152,8 @@ LineRead ReadNextLineHolding(char c);
 std::string_view ReadNextBlock();
 
 // Writes `text` unchanged followed by CR LF to `channel`. Output and side
-// file are buffered; standard output is written at once.
+// file are buffered; standard output and standard error are written at
+// once, and what standard error does not take is lost without a failure.
 void WriteLine(Channel channel, std::string_view text);
 
 // Room in the output channel's buffer for a line of `length` bytes, which
@@ -172,11 +175,28 @@ void EndOutputLine(char* end);
 // Closes the input channel alone.
 void CloseInput();
 
+// What closing the channels kept besides the new files.
+struct ClosedOutputs {
+  // Copies of replaced files later than the input whose bytes changed.
+  std::vector<std::string> kept_copies;
+  // The new name of the side file of an earlier run, or empty.
+  std::string retired_side_file;
+};
+
 // Closes the input, then the output, then the side file when it was
 // created, writing out what is still buffered; then the new output and side
 // file take their names (PutWrittenFilesInPlace). Until then each name
-// holds what it held before the run.
-void CloseChannels();
+// holds what it held before the run. A file replaced that is later than
+// the input (a file opened by OpenInput) and whose bytes change is kept as
+// "NAME.bak". With `retire_side_file`, when the side file was not created,
+// a side file of an earlier run in the working folder that is neither the
+// input nor the output is renamed "Resto.TXT.bak" in the same step.
+ClosedOutputs CloseChannels(bool retire_side_file = false);
+
+// The characters of the input last read as UTF-8 that Windows-1252 lacks
+// and that were read as '?'; kept after CloseInput, until the input is
+// opened again.
+std::uint64_t UnmappedCharacters();
 
 // Drops the output and the side file without writing out anything: their
 // temporary files are removed and each name keeps what it held before the

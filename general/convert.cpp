@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "general/channels.h"
 #include "general/coords.h"
@@ -11,6 +12,7 @@
 #include "general/fields.h"
 #include "general/numbers.h"
 #include "general/records.h"
+#include "general/report.h"
 #include "general/waypoints.h"
 
 namespace corvane {
@@ -51,11 +53,13 @@ namespace {
   RecordLineGoes goes;
   const RecordLineCut cut = CutRecordLine(line);
   goes.to_side_file = (cut.markers & kSideFileBits) != 0;
+  if (goes.to_side_file) goes.why = SetAsideFor::kFrqOrRwy;
   // A line that begins as a record but has no marker that is known
   // (mistyped, or of another kind) is set aside too, for the user to
   // mend, rather than lost.
   if (cut.markers == 0) {
     goes.to_side_file = BeginsAsRecord(line);
+    if (goes.to_side_file) goes.why = SetAsideFor::kUnknownMarker;
     return goes;
   }
   if (!(cut.markers & kConvertibleBits)) return goes;
@@ -68,6 +72,7 @@ namespace {
   if (parts.latitude.empty() || parts.longitude.empty()) {
     // A record whose coordinates are not readable has no waypoint form
     // either: it is set aside with the FRQ and RWY lines, once.
+    if (!goes.to_side_file) goes.why = SetAsideFor::kUnreadable;
     goes.to_side_file = true;
     return goes;
   }
@@ -92,8 +97,34 @@ RecordLineGoes ReadRecordLine(std::string_view line,
   return ReadRecordLineInline(line, waypoint);
 }
 
-void ConvertRecords(std::string_view input, std::string_view output,
-                    TextReading reading) {
+namespace {
+
+// Counts the set-aside line numbered `line_number` in `report`, by why it
+// went to the side file: an FRQ or RWY line is no news. Out of line: it
+// runs only for the lines set aside.
+[[gnu::noinline]] void CountSetAside(SetAsideFor why, std::uint64_t line_number,
+                                     ConversionReport& report) {
+  if (why == SetAsideFor::kUnreadable) {
+    report.unreadable_records.Add(line_number);
+  } else if (why == SetAsideFor::kUnknownMarker) {
+    report.unknown_markers.Add(line_number);
+  }
+}
+
+// What the report takes from the channels when a pass closes them.
+void CloseAndReport(ConversionReport& report, bool retire_side_file) {
+  report.converted = true;
+  report.unmapped_characters = UnmappedCharacters();
+  ClosedOutputs closed = CloseChannels(retire_side_file);
+  report.kept_copies = std::move(closed.kept_copies);
+  report.retired_side_file = std::move(closed.retired_side_file);
+}
+
+}  // namespace
+
+ConversionReport ConvertRecords(std::string_view input, std::string_view output,
+                                TextReading reading) {
+  ConversionReport report;
   OpenInput(input, reading);
   CreateOutput(output);
   WriteWaypointHeader();
@@ -101,11 +132,16 @@ void ConvertRecords(std::string_view input, std::string_view output,
   // The room of a line's waypoint, reused from line to line: every part
   // that a waypoint line is written from is set anew by each record.
   WaypointOfRecord waypoint;
-  for (;;) {
+  std::uint64_t points = 0;
+  for (std::uint64_t line_number = 1;; ++line_number) {
     LineRead read = ReadNextLine();
     const RecordLineGoes goes = ReadRecordLineInline(read.line, waypoint);
-    if (goes.to_side_file) WriteSideFileLine(read.line);
+    if (goes.to_side_file) {
+      WriteSideFileLine(read.line);
+      CountSetAside(goes.why, line_number, report);
+    }
     if (goes.to_waypoint) {
+      ++points;
       // The waypoint line, as AppendWaypointLine builds it, goes straight
       // into the output buffer when it holds no comma and fits there.
       const WaypointParts& parts = waypoint.parts;
@@ -125,7 +161,10 @@ void ConvertRecords(std::string_view input, std::string_view output,
     }
     if (read.at_end) break;
   }
-  CloseChannels();
+  report.points = points;
+  // A records run leaves no side file of an earlier run behind.
+  CloseAndReport(report, true);
+  return report;
 }
 
 char KindLetterOf(std::string_view kind_source) {
@@ -274,8 +313,64 @@ bool ReadWaypointLine(std::string_view line, WaypointFileState& file,
   return ReadWaypointLineInline(line, file, record);
 }
 
-void ConvertWaypoints(std::string_view input, std::string_view output,
-                      std::string_view kind_source, TextReading reading) {
+NoRecordFor WhyNoRecord(std::string_view line, const WaypointFileState& file) {
+  const WaypointLineCut cut = CutWaypointLine(line);
+  const bool pair = HasCoordinatePair(line);
+  if (cut.name.empty()) {
+    return pair ? NoRecordFor::kNoName : NoRecordFor::kNotAWaypoint;
+  }
+  const bool letter_given = file.kind_letter != '\0' && file.kind_letter != ' ';
+  if (KindOfLetter(file.kind_letter)) {
+    // Marked but for its coordinates: a waypoint line has both.
+    return !cut.latitude.empty() && !cut.longitude.empty()
+               ? NoRecordFor::kOutOfRange
+               : NoRecordFor::kNotAWaypoint;
+  }
+  if (!pair) return NoRecordFor::kNotAWaypoint;
+  return letter_given ? NoRecordFor::kUnknownLetter
+                      : NoRecordFor::kNoKindLetter;
+}
+
+namespace {
+
+// Counts in `report` why waypoint-file `line` gives no record. Out of
+// line: it runs only for the lines that give none.
+[[gnu::noinline]] void CountNoRecord(std::string_view line,
+                                     const WaypointFileState& file,
+                                     ConversionReport& report) {
+  switch (WhyNoRecord(line, file)) {
+    case NoRecordFor::kNotAWaypoint:
+      return;
+    case NoRecordFor::kNoName:
+      ++report.waypoints_without_name;
+      return;
+    case NoRecordFor::kNoKindLetter:
+      ++report.waypoints_without_kind;
+      return;
+    case NoRecordFor::kUnknownLetter:
+      ++report.waypoints_with_unknown_letter;
+      report.unknown_letter = file.kind_letter;
+      return;
+    case NoRecordFor::kOutOfRange:
+      ++report.waypoints_out_of_range;
+      return;
+  }
+}
+
+// The datum line `line` when it names a datum that is not known, taken
+// as WGS 84; empty when it names a known one or nothing.
+std::string UnknownDatumOf(std::string_view line, const Datum* datum) {
+  if (datum != nullptr) return {};
+  return std::string(TrimBlanks(line));
+}
+
+}  // namespace
+
+ConversionReport ConvertWaypoints(std::string_view input,
+                                  std::string_view output,
+                                  std::string_view kind_source,
+                                  TextReading reading) {
+  ConversionReport report;
   WaypointFileState file;
   file.kind_letter = KindLetterOf(kind_source);
   OpenInput(input, reading);
@@ -288,8 +383,15 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
   for (std::uint64_t line_number = 1;; ++line_number) {
     LineRead read = ReadNextLine();
     // The second line names the datum of the points that follow it.
-    if (line_number == 2) file.datum = ShiftToWgs84(FindDatum(read.line));
-    if (ReadWaypointLineInline(read.line, file, record)) {
+    if (line_number == 2) {
+      const Datum* datum = FindDatum(read.line);
+      file.datum = ShiftToWgs84(datum);
+      report.unknown_datum = UnknownDatumOf(read.line, datum);
+    }
+    if (!ReadWaypointLineInline(read.line, file, record)) {
+      CountNoRecord(read.line, file, report);
+    } else {
+      ++report.points;
       // The record line, as AppendRecordLine builds it, goes straight into
       // the output buffer when it fits there.
       const RecordValues& r = record.values;
@@ -303,7 +405,8 @@ void ConvertWaypoints(std::string_view input, std::string_view output,
     }
     if (read.at_end) break;
   }
-  CloseChannels();
+  CloseAndReport(report, false);
+  return report;
 }
 
 }  // namespace corvane

@@ -12,6 +12,7 @@
 #include "general/datums.h"
 #include "general/kind.h"
 #include "general/records.h"
+#include "general/report.h"
 #include "general/waypoints.h"
 
 namespace corvane {
@@ -22,15 +23,21 @@ namespace corvane {
 // that begin as a record (BeginsAsRecord) go unchanged to the side file, in
 // input order, created at the first one. The input is read as `reading`
 // says; what is written is Windows-1252 either way.
-void ConvertRecords(std::string_view input, std::string_view output,
-                    TextReading reading);
+// Returns what the run has to report (general/report.h); a side file of
+// an earlier run is retired when no line goes to the side file
+// (CloseChannels).
+ConversionReport ConvertRecords(std::string_view input, std::string_view output,
+                                TextReading reading);
 
 // Converts the waypoint file `input` into the record file `output`.
 // `kind_source` is the third argument (" " when absent); its first letter,
 // upper-cased, marks plain waypoints when it is A, V, N or I. The input is
 // read as `reading` says.
-void ConvertWaypoints(std::string_view input, std::string_view output,
-                      std::string_view kind_source, TextReading reading);
+// Returns what the run has to report.
+ConversionReport ConvertWaypoints(std::string_view input,
+                                  std::string_view output,
+                                  std::string_view kind_source,
+                                  TextReading reading);
 
 // The waypoint that a record gives, as ConvertRecords writes it: the parts
 // of its line, whether its texts may hold a ",", and the rooms that its
@@ -43,10 +50,19 @@ struct WaypointOfRecord {
   CoordinateText longitude_room;
 };
 
+// Why a line of a record file goes to the side file.
+enum class SetAsideFor {
+  kNothing,        // it does not go there
+  kFrqOrRwy,       // an FRQ or RWY record: its place
+  kUnreadable,     // a record whose coordinates are not readable
+  kUnknownMarker,  // a line that begins as a record, no known marker
+};
+
 // Where a line of a record file goes.
 struct RecordLineGoes {
   bool to_waypoint = false;
   bool to_side_file = false;
+  SetAsideFor why = SetAsideFor::kNothing;
 };
 
 // Reads record-file `line`, as ConvertRecords does: whether it gives a
@@ -90,6 +106,21 @@ struct RecordOfWaypoint {
 // coordinates are moved from the file's datum to WGS 84.
 bool ReadWaypointLine(std::string_view line, WaypointFileState& file,
                       RecordOfWaypoint& record);
+
+// Why a waypoint-file line gives no record, as ReadWaypointLine reads it:
+// kNotAWaypoint for a line that is no waypoint (a header line, an empty
+// line, a line without a name whose coordinates are no pair).
+enum class NoRecordFor {
+  kNotAWaypoint,
+  kNoName,         // a coordinate pair, no name
+  kNoKindLetter,   // no kind mark, no kind letter given
+  kUnknownLetter,  // no kind mark, a kind letter that names no kind
+  kOutOfRange,     // a kind letter would mark it, its coordinates no pair
+};
+
+// The reason why waypoint-file `line`, which ReadWaypointLine found giving
+// no record, gives none in the file state `file`. Only for such lines.
+NoRecordFor WhyNoRecord(std::string_view line, const WaypointFileState& file);
 
 // The kind letter of a third argument: its first byte, a..z upper-cased;
 // '\0' for an empty text.

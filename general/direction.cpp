@@ -97,4 +97,21 @@ Direction ScanOpenInput() {
   return Direction::NoConversion;
 }
 
+FirstLinesOfEachKind FindFirstLinesOfEachKind(std::string_view input) {
+  FirstLinesOfEachKind first;
+  OpenInput(input, TextReading::kUndecided);
+  for (std::uint64_t line_number = 1;; ++line_number) {
+    LineRead read = ReadNextLine();
+    if (first.record == 0 && IsConvertibleRecord(read.line)) {
+      first.record = line_number;
+    }
+    if (first.waypoint == 0 && HasCoordinatePair(read.line)) {
+      first.waypoint = line_number;
+    }
+    if (read.at_end || (first.record != 0 && first.waypoint != 0)) break;
+  }
+  CloseInput();
+  return first;
+}
+
 }  // namespace corvane

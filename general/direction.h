@@ -4,6 +4,7 @@
 #ifndef GENERAL_DIRECTION_H_
 #define GENERAL_DIRECTION_H_
 
+#include <cstdint>
 #include <string_view>
 
 namespace corvane {
@@ -25,6 +26,18 @@ Direction ScanDirection(std::string_view input);
 // The same for the input channel already open, read to its end and left
 // open.
 Direction ScanOpenInput();
+
+// The numbers (from 1) of the first line that holds a record marker and
+// of the first that holds a coordinate pair, 0 for none.
+struct FirstLinesOfEachKind {
+  std::uint64_t record = 0;
+  std::uint64_t waypoint = 0;
+};
+
+// Reads the input `input` line by line, as ScanDirection reads it, up to
+// the first line of each kind, to say where an input of both formats
+// holds them.
+FirstLinesOfEachKind FindFirstLinesOfEachKind(std::string_view input);
 
 }  // namespace corvane
 

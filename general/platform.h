@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::platform {
 
@@ -93,11 +94,49 @@ FileHandle CreateForWriting(std::string_view name);
 // PutWrittenFilesInPlace.
 void FinishWriting(FileHandle file);
 
+// What PutWrittenFilesInPlace keeps besides the new files.
+struct PlacingRules {
+  // The input's modification time (ModificationTime), when it has one: an
+  // old file that is later than it and whose bytes differ from the new
+  // file's is kept as "NAME.bak" (replacing an older one).
+  std::optional<std::int64_t> input_time;
+  // A file to be renamed "NAME.bak" (replacing an older one) together with
+  // the new files, or empty.
+  std::string retire;
+};
+
+// The copies that PutWrittenFilesInPlace kept, by name.
+struct PlacedFiles {
+  std::vector<std::string> kept_copies;  // of files replaced
+  std::string retired_as;  // the retired file's new name, or empty
+};
+
+// The suffix of a kept copy's name.
+inline constexpr std::string_view kKeptCopySuffix = ".bak";
+
 // Puts every temporary file that FinishWriting ended in place of its name
 // (POSIX: rename(2); Windows: ReplaceFile, or MoveFileEx for a new name), so
 // that the name holds the whole new file or, when this fails, the old one;
-// then lets the names go. Ctrl-C and the like wait until it is done.
-void PutWrittenFilesInPlace();
+// then lets the names go, and forces the folders' new entries to disk.
+// Ctrl-C and the like wait until it is done. The copies that `rules` asks
+// for are made first, in the same step: when any part fails, every name
+// holds what it held before, no copy made. No copy is made to a name that
+// a file open here holds (IsHeldOpen: the input) or that a new file takes,
+// nor of a file to retire that is held open.
+PlacedFiles PutWrittenFilesInPlace(const PlacingRules& rules = {});
+
+// True when `name` names a file that this run holds open through the
+// seam (Windows: that anyone holds open without letting it be renamed).
+bool IsHeldOpen(std::string_view name);
+
+// The modification time of the open file `file`, in the system's own
+// units, comparable with another of this system's; none when it cannot be
+// told or `file` is no file on disk.
+std::optional<std::int64_t> ModificationTime(FileHandle file);
+
+// What a name that CanOpenForReading refuses is.
+enum class NameKind { kMissing, kFolder, kOther };
+NameKind KindOfName(std::string_view name);
 
 // Drops every file from CreateForWriting not yet put in place: closes it
 // and removes its temporary file, so that each name keeps what it held
@@ -131,6 +170,10 @@ void CloseQuietly(FileHandle file);
 // Writes all of `first`, then all of `second`, to standard output,
 // byte for byte: no conversion of code page or line end.
 void WriteStandardOutput(std::string_view first, std::string_view second);
+
+// Writes all of `first`, then all of `second`, to standard error, byte for
+// byte. Never fails: what standard error does not take is lost.
+void WriteStandardError(std::string_view first, std::string_view second);
 
 // Reads one byte of standard input into `c`; false at its end.
 bool ReadStandardInputByte(char& c);

@@ -460,15 +460,185 @@ void FinishWriting(FileHandle file) {
   w->finished = true;
 }
 
-void PutWrittenFilesInPlace() {
+namespace {
+
+// The modification time of `st` in nanoseconds.
+std::int64_t TimeOf(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+         st.st_mtim.tv_nsec;
+}
+
+// True when the files at `a` and `b` hold different bytes (or cannot be
+// compared).
+bool BytesDiffer(const char* a, const char* b) {
+  int fa = open(a, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fb = open(b, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  bool differ = true;
+  struct stat sa, sb;
+  if (fa >= 0 && fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 &&
+      sa.st_size == sb.st_size) {
+    char ba[8192], bb[8192];
+    for (;;) {
+      ssize_t na = read(fa, ba, sizeof ba);
+      ssize_t nb = na > 0 ? read(fb, bb, static_cast<std::size_t>(na)) : 0;
+      if (na == 0) {
+        differ = false;
+        break;
+      }
+      if (na < 0 || nb != na || std::memcmp(ba, bb, na) != 0) break;
+    }
+  }
+  if (fa >= 0) close(fa);
+  if (fb >= 0) close(fb);
+  return differ;
+}
+
+// Makes `copy`, a new file, a copy of the file at `from`: a second link
+// where the file system has links, else the bytes, forced to disk. Returns
+// 0, or the errno value of the failure (no copy left then).
+int CopyFileAt(const char* from, const std::string& copy) {
+  unlink(copy.c_str());
+  if (link(from, copy.c_str()) == 0) return 0;
+  int in = open(from, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (in < 0) return errno;
+  int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) {
+    int error = errno;
+    close(in);
+    return error;
+  }
+  int error = 0;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) error = errno;
+      break;
+    }
+    struct iovec iov = {buffer, static_cast<std::size_t>(n)};
+    if (!WriteVector(out, &iov, 1)) {
+      error = errno;
+      break;
+    }
+  }
+  struct stat st;
+  if (error == 0 && fstat(in, &st) == 0) (void)!fchmod(out, st.st_mode & 07777);
+  if (error == 0 && fsync(out) != 0) error = errno;
+  if (close(out) != 0 && error == 0) error = errno;
+  close(in);
+  if (error != 0) unlink(copy.c_str());
+  return error;
+}
+
+// A name that takes a copy of an old file, "NAME.bak", with the new files.
+struct CopyMove {
+  std::string from;   // a copy made for it, or the retired file itself
+  std::string to;     // NAME.bak
+  std::string older;  // the older NAME.bak under a second name, or empty
+  bool retired = false;
+  bool done = false;
+};
+
+// Puts back what the copy moves `moves` did, the last first.
+void PutBackCopyMoves(std::vector<CopyMove>& moves) {
+  for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
+    if (m->done) {
+      if (m->retired) {
+        rename(m->to.c_str(), m->from.c_str());
+      } else {
+        unlink(m->to.c_str());
+      }
+      m->done = false;
+    }
+    if (!m->older.empty()) rename(m->older.c_str(), m->to.c_str());
+    if (!m->retired) unlink(m->from.c_str());
+  }
+  moves.clear();
+}
+
+// The folder of `path`, as a name that opens it.
+std::string FolderOf(std::string_view path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  return std::string(path.substr(0, slash == 0 ? 1 : slash));
+}
+
+// Forces the entries of each folder in `folders` to disk, so that the
+// renames last; a folder that cannot be forced is let go.
+void ForceFolders(std::vector<std::string> folders) {
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::string& folder : folders) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    (void)fsync(fd);
+    close(fd);
+  }
+}
+
+}  // namespace
+
+PlacedFiles PutWrittenFilesInPlace(const PlacingRules& rules) {
   const void* where = __builtin_return_address(0);
   InterruptionsHeld interruptions;
+  PlacedFiles placed;
   // Each old file keeps a second name until every new one is in place, so
   // that a failed replacement can put back the ones before it. Where the
   // file system has no links, a failure after the first leaves that one.
   std::vector<WrittenFile*> waiting;
   for (WrittenFile& w : written_files) {
     if (w.used && w.finished) waiting.push_back(&w);
+  }
+  // The copies first: an old file later than the input whose bytes the
+  // new file changes, and the file to retire.
+  std::vector<CopyMove> moves;
+  // A copy never takes the name of an open file (the input) or of a new one.
+  auto may_take = [&](const std::string& to) {
+    if (IsHeldOpen(to)) return false;
+    return std::none_of(waiting.begin(), waiting.end(),
+                        [&](const WrittenFile* w) { return to == w->target; });
+  };
+  auto fail = [&](int error, std::string_view name) {
+    PutBackCopyMoves(moves);
+    RaiseOsError(error, name, where);
+  };
+  for (WrittenFile* w : waiting) {
+    struct stat st;
+    if (!rules.input_time || w->held < 0 || fstat(w->held, &st) != 0 ||
+        TimeOf(st) <= *rules.input_time ||
+        !BytesDiffer(w->target, w->temporary)) {
+      continue;
+    }
+    CopyMove m;
+    m.to = std::string(w->target) + std::string(kKeptCopySuffix);
+    if (!may_take(m.to)) continue;
+    m.from = TemporaryPathOf(m.to);
+    if (int error = CopyFileAt(w->target, m.from); error != 0) {
+      fail(error, w->target);
+    }
+    moves.push_back(std::move(m));
+  }
+  if (!rules.retire.empty()) {
+    struct stat st;
+    std::string to = rules.retire + std::string(kKeptCopySuffix);
+    if (lstat(rules.retire.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        !IsHeldOpen(rules.retire) && may_take(to)) {
+      CopyMove m;
+      m.from = rules.retire;
+      m.to = std::move(to);
+      m.retired = true;
+      moves.push_back(std::move(m));
+    }
+  }
+  for (CopyMove& m : moves) {
+    struct stat st;
+    if (lstat(m.to.c_str(), &st) == 0) {
+      m.older = KeptPathFor(TemporaryPathOf(m.to));
+      if (rename(m.to.c_str(), m.older.c_str()) != 0) fail(errno, m.to);
+    }
+    if (rename(m.from.c_str(), m.to.c_str()) != 0) fail(errno, m.to);
+    m.done = true;
   }
   std::vector<std::string> kept(waiting.size());
   for (std::size_t i = 0; i < waiting.size(); ++i) {
@@ -496,18 +666,57 @@ void PutWrittenFilesInPlace() {
     for (const std::string& k : kept) {
       if (!k.empty()) unlink(k.c_str());
     }
-    RaiseOsError(error, w.target, where);
+    fail(error, w.target);
   }
   for (const std::string& k : kept) {
     if (!k.empty()) unlink(k.c_str());
   }
+  std::vector<std::string> folders;
+  for (CopyMove& m : moves) {
+    if (!m.older.empty()) unlink(m.older.c_str());
+    if (m.retired) {
+      placed.retired_as = m.to;
+    } else {
+      placed.kept_copies.push_back(m.to);
+    }
+    folders.push_back(FolderOf(m.to));
+  }
   for (WrittenFile* w : waiting) {
+    folders.push_back(FolderOf(w->target));
     if (w->held >= 0) {
       Release(w->held);
       close(w->held);
     }
     ClearWrittenFile(*w);
   }
+  ForceFolders(std::move(folders));
+  return placed;
+}
+
+bool IsHeldOpen(std::string_view name) {
+  std::string path(name);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  return IsHeldHere({st.st_dev, st.st_ino, S_ISREG(st.st_mode)});
+}
+
+std::optional<std::int64_t> ModificationTime(FileHandle file) {
+  struct stat st;
+  if (fstat(static_cast<int>(file.value), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return TimeOf(st);
+}
+
+NameKind KindOfName(std::string_view name) {
+  std::string path(name);
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR || path.empty()
+               ? NameKind::kMissing
+               : NameKind::kOther;
+  }
+  return S_ISDIR(st.st_mode) ? NameKind::kFolder : NameKind::kOther;
 }
 
 void DiscardWrittenFiles() {
@@ -572,6 +781,10 @@ void WriteStandardOutput(std::string_view first, std::string_view second) {
   if (!WriteBoth(STDOUT_FILENO, first, second)) {
     RaiseOsError(errno, "", __builtin_return_address(0));
   }
+}
+
+void WriteStandardError(std::string_view first, std::string_view second) {
+  (void)WriteBoth(STDERR_FILENO, first, second);
 }
 
 bool ReadStandardInputByte(char& c) {

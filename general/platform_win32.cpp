@@ -7,6 +7,8 @@
 // ANSI code page.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -296,26 +298,188 @@ void FinishWriting(FileHandle file) {
   w->finished = true;
 }
 
-void PutWrittenFilesInPlace() {
+namespace {
+
+std::int64_t TimeOf(const FILETIME& time) {
+  return static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+      time.dwLowDateTime);
+}
+
+HANDLE OpenToCompare(const std::string& name) {
+  return CreateFileA(name.c_str(), GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// True when the files `a` and `b` hold different bytes (or cannot be
+// compared).
+bool BytesDiffer(const std::string& a, const std::string& b) {
+  HANDLE fa = OpenToCompare(a);
+  HANDLE fb = OpenToCompare(b);
+  bool differ = true;
+  LARGE_INTEGER sa, sb;
+  if (fa != INVALID_HANDLE_VALUE && fb != INVALID_HANDLE_VALUE &&
+      GetFileSizeEx(fa, &sa) && GetFileSizeEx(fb, &sb) &&
+      sa.QuadPart == sb.QuadPart) {
+    char ba[8192], bb[8192];
+    for (;;) {
+      DWORD na = 0, nb = 0;
+      if (!ReadFile(fa, ba, sizeof ba, &na, nullptr)) break;
+      if (na == 0) {
+        differ = false;
+        break;
+      }
+      if (!ReadFile(fb, bb, na, &nb, nullptr) || nb != na ||
+          memcmp(ba, bb, na) != 0) {
+        break;
+      }
+    }
+  }
+  if (fa != INVALID_HANDLE_VALUE) CloseHandle(fa);
+  if (fb != INVALID_HANDLE_VALUE) CloseHandle(fb);
+  return differ;
+}
+
+// A name that takes a copy of an old file, "NAME.bak", with the new files.
+struct CopyMove {
+  std::string from;   // a copy made for it, or the retired file itself
+  std::string to;     // NAME.bak
+  std::string older;  // the older NAME.bak under a second name, or empty
+  bool retired = false;
+  bool done = false;
+};
+
+constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
+// Puts back what the copy moves `moves` did, the last first.
+void PutBackCopyMoves(std::vector<CopyMove>& moves) {
+  for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
+    if (m->done) {
+      if (m->retired) {
+        MoveFileExA(m->to.c_str(), m->from.c_str(), kMoveFlags);
+      } else {
+        DeleteFileA(m->to.c_str());
+      }
+      m->done = false;
+    }
+    if (!m->older.empty()) {
+      MoveFileExA(m->older.c_str(), m->to.c_str(), kMoveFlags);
+    }
+    if (!m->retired) DeleteFileA(m->from.c_str());
+  }
+  moves.clear();
+}
+
+// Forces the entries of the folder of each name in `names` to disk, so
+// that the renames last; a folder that cannot be forced is let go.
+void ForceFolders(const std::vector<std::string>& names) {
+  std::vector<std::string> folders;
+  for (const std::string& name : names) {
+    std::string full = FullPathOf(name);
+    std::size_t separator = full.find_last_of("\\/");
+    if (separator == std::string::npos) continue;
+    folders.push_back(full.substr(0, separator + 1));
+  }
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::string& folder : folders) {
+    HANDLE handle = CreateFileA(
+        folder.c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) continue;
+    FlushFileBuffers(handle);
+    CloseHandle(handle);
+  }
+}
+
+}  // namespace
+
+PlacedFiles PutWrittenFilesInPlace(const PlacingRules& rules) {
   const void* where = __builtin_return_address(0);
+  PlacedFiles placed;
   DWORD error = 0;
+  std::vector<std::string> names;
   {
     WrittenFilesLocked locked;
     std::vector<WrittenFile*> waiting;
     for (WrittenFile& w : written_files) {
       if (w.used && w.finished) waiting.push_back(&w);
     }
-    // The names are let go, so that the new files can take them.
+    // A copy never takes the name of an open file (the input) or of a new
+    // one; asked while the old files are still held.
+    auto may_take = [&](const std::string& to) {
+      if (IsHeldOpen(to)) return false;
+      return std::none_of(
+          waiting.begin(), waiting.end(),
+          [&](const WrittenFile* w) { return to == w->target; });
+    };
+    const std::string retire_to = rules.retire + std::string(kKeptCopySuffix);
+    const bool retire = !rules.retire.empty() && !IsHeldOpen(rules.retire) &&
+                        may_take(retire_to);
+    // The names are let go, so that the new files can take them; an old
+    // file later than the input is noted first.
     std::vector<bool> replaces(waiting.size());
+    std::vector<bool> newer(waiting.size());
     for (std::size_t i = 0; i < waiting.size(); ++i) {
       replaces[i] = waiting[i]->held != INVALID_HANDLE_VALUE;
+      BY_HANDLE_FILE_INFORMATION info;
+      newer[i] = replaces[i] && rules.input_time &&
+                 GetFileInformationByHandle(waiting[i]->held, &info) &&
+                 TimeOf(info.ftLastWriteTime) > *rules.input_time &&
+                 may_take(waiting[i]->target + std::string(kKeptCopySuffix));
       if (replaces[i]) CloseHandle(waiting[i]->held);
       waiting[i]->held = INVALID_HANDLE_VALUE;
+    }
+    // The copies first: an old file later than the input whose bytes the
+    // new file changes, and the file to retire.
+    std::vector<CopyMove> moves;
+    for (std::size_t i = 0; i < waiting.size() && error == 0; ++i) {
+      WrittenFile& w = *waiting[i];
+      if (!newer[i] || !BytesDiffer(w.target, w.temporary)) continue;
+      CopyMove m;
+      m.to = w.target + std::string(kKeptCopySuffix);
+      m.from = TemporaryPathOf(m.to);
+      if (!CopyFileA(w.target.c_str(), m.from.c_str(), FALSE)) {
+        error = GetLastError();
+        DeleteFileA(m.from.c_str());
+        break;
+      }
+      moves.push_back(std::move(m));
+    }
+    if (error == 0 && retire) {
+      DWORD attributes = GetFileAttributesA(rules.retire.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          !(attributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        CopyMove m;
+        m.from = rules.retire;
+        m.to = retire_to;
+        m.retired = true;
+        moves.push_back(std::move(m));
+      }
+    }
+    for (CopyMove& m : moves) {
+      if (error != 0) break;
+      if (GetFileAttributesA(m.to.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        m.older = KeptPathFor(TemporaryPathOf(m.to));
+        if (!MoveFileExA(m.to.c_str(), m.older.c_str(), kMoveFlags)) {
+          error = GetLastError();
+          m.older.clear();
+          break;
+        }
+      }
+      if (!MoveFileExA(m.from.c_str(), m.to.c_str(), kMoveFlags)) {
+        error = GetLastError();
+        break;
+      }
+      m.done = true;
     }
     // Each old file keeps a second name until every new one is in place,
     // so that a failed replacement can put back the ones before it.
     std::vector<std::string> kept(waiting.size());
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
+    for (std::size_t i = 0; i < waiting.size() && error == 0; ++i) {
       WrittenFile& w = *waiting[i];
       if (waiting.size() > 1 && replaces[i]) {
         kept[i] = FullPathOf(KeptPathFor(w.temporary));
@@ -328,8 +492,7 @@ void PutWrittenFilesInPlace() {
                                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                                      nullptr) != 0
                       : MoveFileExA(w.temporary.c_str(), w.target.c_str(),
-                                    MOVEFILE_REPLACE_EXISTING |
-                                        MOVEFILE_WRITE_THROUGH) != 0;
+                                    kMoveFlags) != 0;
       if (done) {
         w.temporary_exists = false;
         continue;
@@ -355,11 +518,65 @@ void PutWrittenFilesInPlace() {
     for (const std::string& k : kept) {
       if (!k.empty()) DeleteFileA(k.c_str());
     }
-    if (error == 0) {
-      for (WrittenFile* w : waiting) ClearWrittenFile(*w);
+    if (error != 0) {
+      PutBackCopyMoves(moves);
+    } else {
+      for (CopyMove& m : moves) {
+        if (!m.older.empty()) DeleteFileA(m.older.c_str());
+        if (m.retired) {
+          placed.retired_as = m.to;
+        } else {
+          placed.kept_copies.push_back(m.to);
+        }
+        names.push_back(m.to);
+      }
+      for (WrittenFile* w : waiting) {
+        names.push_back(w->target);
+        ClearWrittenFile(*w);
+      }
     }
   }
   if (error != 0) Throw(error, where);
+  ForceFolders(names);
+  return placed;
+}
+
+bool IsHeldOpen(std::string_view name) {
+  // Renaming a file needs the right to delete it, which no holder here
+  // shares.
+  std::string path(name);
+  HANDLE handle =
+      CreateFileA(path.c_str(), DELETE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+  }
+  CloseHandle(handle);
+  return false;
+}
+
+std::optional<std::int64_t> ModificationTime(FileHandle file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(HandleOf(file)) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(HandleOf(file), &info)) {
+    return std::nullopt;
+  }
+  return TimeOf(info.ftLastWriteTime);
+}
+
+NameKind KindOfName(std::string_view name) {
+  std::string path(name);
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                   error == ERROR_INVALID_NAME
+               ? NameKind::kMissing
+               : NameKind::kOther;
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? NameKind::kFolder
+                                                 : NameKind::kOther;
 }
 
 void DiscardWrittenFiles() {
@@ -428,6 +645,11 @@ void WriteStandardOutput(std::string_view first, std::string_view second) {
   if (!WriteBytes(out, first) || !WriteBytes(out, second)) {
     Throw(GetLastError(), __builtin_return_address(0));
   }
+}
+
+void WriteStandardError(std::string_view first, std::string_view second) {
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (WriteBytes(err, first)) WriteBytes(err, second);
 }
 
 bool ReadStandardInputByte(char& c) {

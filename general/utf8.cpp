@@ -115,6 +115,12 @@ char Windows1252ByteOf(char32_t code_point) {
 }
 
 std::size_t Utf8ToWindows1252(char* text, std::size_t size) {
+  std::uint64_t unmapped = 0;
+  return Utf8ToWindows1252(text, size, unmapped);
+}
+
+std::size_t Utf8ToWindows1252(char* text, std::size_t size,
+                              std::uint64_t& unmapped) {
   auto* bytes = reinterpret_cast<unsigned char*>(text);
   std::size_t from = SkipAscii(bytes, 0, size);
   std::size_t to = from;
@@ -144,7 +150,11 @@ std::size_t Utf8ToWindows1252(char* text, std::size_t size) {
     for (unsigned k = 1; k <= lead.needed; ++k) {
       code_point = (code_point << 6) | (bytes[from + k] & 0x3Fu);
     }
-    bytes[to++] = static_cast<unsigned char>(Windows1252ByteOf(code_point));
+    const char converted = Windows1252ByteOf(code_point);
+    // Every character here is from U+0080 up: a '?' stands for one that
+    // Windows-1252 lacks.
+    unmapped += converted == '?';
+    bytes[to++] = static_cast<unsigned char>(converted);
     from += lead.needed + 1u;
   }
   return to;

@@ -5,6 +5,7 @@
 #define GENERAL_UTF8_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace corvane {
@@ -49,7 +50,13 @@ char Windows1252ByteOf(char32_t code_point);
 // complete, valid character (a lone continuation byte, a cut or overlong
 // sequence, a surrogate, a value past U+10FFFF) is kept as it is, as a
 // Windows-1252 byte, and the reading goes on with the byte after it.
-// ASCII bytes, CR, LF and Ctrl-Z among them, stay as they are.
+// ASCII bytes, CR, LF and Ctrl-Z among them, stay as they are. Each
+// character that became '?' because Windows-1252 lacks it is counted in
+// `unmapped`.
+std::size_t Utf8ToWindows1252(char* text, std::size_t size,
+                              std::uint64_t& unmapped);
+
+// The same, without the count.
 std::size_t Utf8ToWindows1252(char* text, std::size_t size);
 
 }  // namespace corvane

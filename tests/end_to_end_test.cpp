@@ -104,17 +104,25 @@ class EndToEnd : public ::testing::Test {
 TEST_F(EndToEnd, ShowsTheUsageScreenWhenItCannotRun) {
   Write("in.txt", CrLf({kMadridRecord}));
   std::filesystem::create_directory(Path("folder"));
-  const std::vector<std::vector<std::string>> kCases = {
-      {},
-      {"in.txt"},
-      {"missing.txt", "out.wpt"},
-      {"folder", "out.wpt"},
-      {"", "in.txt"},
+  // A named input that cannot be read is named on standard error, with
+  // the reason.
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+  } kCases[] = {
+      {{}, ""},
+      {{"in.txt"}, ""},
+      {{"missing.txt", "out.wpt"},
+       CrLf({"No existe el fichero de entrada: missing.txt"})},
+      {{"missing.txt"}, CrLf({"No existe el fichero de entrada: missing.txt"})},
+      {{"folder", "out.wpt"}, CrLf({"La entrada es una carpeta: folder"})},
+      {{"", "in.txt"}, ""},
   };
-  for (const auto& arguments : kCases) {
-    SCOPED_TRACE(::testing::PrintToString(arguments));
-    RunResult run = Run(arguments);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    RunResult run = Run(c.arguments);
     EXPECT_EQ(run.output, kUsageScreen);
+    EXPECT_EQ(run.errors, c.errors);
     EXPECT_EQ(run.exit_status, 2);
   }
   EXPECT_FALSE(Exists("out.wpt"));
@@ -172,6 +180,7 @@ TEST_F(EndToEnd, AnswersTheHelpOptions) {
     // killed.
     RunResult run = RunCorvaneWithPipedInput(dir_.path(), c.arguments, "", 20);
     EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.exit_status, 0);
   }
   EXPECT_FALSE(Exists("out.wpt"));
@@ -209,12 +218,14 @@ TEST_F(EndToEnd, ConvertsTheMadridRecordBothWays) {
   Write("in.txt", CrLf({"// aeropuertos", kMadridRecord}));
   RunResult there = Run({"in.txt", "out.wpt"});
   EXPECT_EQ(there.output, "");
+  EXPECT_EQ(there.errors, "");
   EXPECT_EQ(there.exit_status, 0);
   EXPECT_EQ(Read("out.wpt"), CrLf(Concat(kWaypointHeader, {kMadridWaypoint})));
   EXPECT_FALSE(Exists("Resto.TXT"));
 
   RunResult back = Run({"out.wpt", "back.txt"});
   EXPECT_EQ(back.output, "");
+  EXPECT_EQ(back.errors, "");
   EXPECT_EQ(back.exit_status, 0);
   EXPECT_EQ(Read("back.txt"),
             CrLf(Concat(kRecordFileStart,
@@ -239,6 +250,7 @@ TEST_F(EndToEnd, ReadsHandTypedCoordinatesAsMeant) {
         }));
   RunResult run = Run({"in.txt", "out.wpt"});
   EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.errors, "");
   EXPECT_EQ(Read("out.wpt"),
             CrLf(Concat(kWaypointHeader,
                         {"-1,AAAAA,40.471667,-3.560833,,70,1,4,65535,8388736,"
@@ -286,6 +298,10 @@ TEST_F(EndToEnd, CopiesFrqAndRwyLinesToTheSideFileInOrder) {
   Write("in.txt", input);
   RunResult run = Run({"in.txt", "out.wpt"});
   EXPECT_EQ(run.exit_status, 0);
+  // FRQ and RWY lines are no news; the mistyped records are.
+  EXPECT_EQ(run.errors,
+            CrLf({"2 lineas como registro sin marcador conocido, en Resto.TXT "
+                  "(lineas 9, 11)"}));
   // The RWY line that also holds an APT marker has no coordinates: it
   // gives no waypoint, and goes to the side file once. The mistyped
   // records, which begin as records but hold no marker, go there too; the
@@ -302,11 +318,18 @@ TEST_F(EndToEnd, CopiesFrqAndRwyLinesToTheSideFileInOrder) {
   EXPECT_EQ(Read("in.txt"), input);
 }
 
-TEST_F(EndToEnd, LeavesAnExistingSideFileAloneWhenNoLineIsDue) {
+// The side file holds the last records run's lines: an earlier run's is
+// kept under another name when no line is due, never deleted.
+TEST_F(EndToEnd, RetiresAnEarlierSideFileWhenNoLineIsDue) {
   Write("in.txt", CrLf({kMadridRecord}));
   Write("Resto.TXT", "from an earlier run\r\n");
-  EXPECT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
-  EXPECT_EQ(Read("Resto.TXT"), "from an earlier run\r\n");
+  RunResult run = Run({"in.txt", "out.wpt"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors,
+            CrLf({"Resto.TXT anterior guardado como Resto.TXT.bak"}));
+  EXPECT_FALSE(Exists("Resto.TXT"));
+  EXPECT_EQ(Read("Resto.TXT.bak"), "from an earlier run\r\n");
 }
 
 // Lone CRs, a LF inside a line, NUL bytes and a Ctrl-Z that hides the rest.
@@ -343,7 +366,8 @@ TEST_F(EndToEnd, ReadsEveryLineEndAndWritesCrLf) {
 
 // Records whose coordinates are readable by no form, or outside their
 // limits, give no waypoint: they go unchanged to the side file, in input
-// order with the FRQ and RWY lines, with nothing shown and status 0.
+// order with the FRQ and RWY lines, with status 0; standard error counts
+// them, with the first line numbers.
 // Coordinates typed by hand, parted by blanks or a degree sign, convert.
 TEST_F(EndToEnd, SetsAsideRecordsWhoseCoordinatesAreNotReadable) {
   const std::string input = CrLf({
@@ -365,6 +389,9 @@ TEST_F(EndToEnd, SetsAsideRecordsWhoseCoordinatesAreNotReadable) {
   Write("in.txt", input);
   RunResult run = Run({"in.txt", "out.wpt"});
   EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors,
+            CrLf({"7 registros con coordenadas ilegibles, en Resto.TXT "
+                  "(lineas 3, 5, 6, 8, 12, ...)"}));
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(
       Read("out.wpt"),
@@ -622,6 +649,7 @@ TEST_F(EndToEnd, TakesNamesWithBlanksWhole) {
             CrLf(Concat(kWaypointHeader, {kMadridWaypoint})));
 }
 
+// Nothing to convert: no file is written, and standard error says so.
 TEST_F(EndToEnd, WritesNothingWhenThereIsNothingToConvert) {
   for (const std::string& input :
        {std::string(""), CrLf({"// nada", "ADD|FRQ|LEMD|TWR|118.150"}),
@@ -633,15 +661,23 @@ TEST_F(EndToEnd, WritesNothingWhenThereIsNothingToConvert) {
     RunResult run = Run({"in.txt", "out.txt"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, CrLf({"Nada que convertir en in.txt: ni registros ni "
+                                "waypoints"}));
     EXPECT_FALSE(Exists("out.txt"));
     EXPECT_FALSE(Exists("Resto.TXT"));
   }
 }
 
 TEST_F(EndToEnd, ShowsTheUsageScreenForAnInputOfBothKinds) {
-  Write("in.txt", CrLf({kMadridRecord, kMadridWaypoint}));
+  // The first line of each kind is named on standard error, wherever the
+  // scan found them.
+  Write("in.txt", CrLf({"// mezcla", kMadridWaypoint, "", kMadridRecord,
+                        kMadridWaypoint, kMadridRecord}));
   RunResult run = Run({"in.txt", "out.txt"});
   EXPECT_EQ(run.output, kUsageScreen);
+  EXPECT_EQ(run.errors,
+            CrLf({"in.txt tiene los dos formatos: registro en la linea 4, "
+                  "waypoint en la linea 2"}));
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_FALSE(Exists("out.txt"));
 }
@@ -891,13 +927,204 @@ TEST_F(EndToEnd, ReplacesTheOldFilesWhole) {
   Write("in.txt", CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"}));
   Write("out.wpt", std::string(300000, 'x'));
   Write("Resto.TXT", std::string(300000, 'y'));
+  // Older than the input: replaced without a copy.
+  SetFileAge(Path("out.wpt"), 3600);
+  SetFileAge(Path("Resto.TXT"), 3600);
   RunResult run = Run({"in.txt", "out.wpt"});
   EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(Read("out.wpt"), CrLf(Concat(kWaypointHeader, {kMadridWaypoint})));
   EXPECT_EQ(Read("Resto.TXT"), CrLf({"ADD|FRQ|LEMD|TWR|1"}));
   EXPECT_EQ(NamesIn(dir_.path()),
             (std::set<std::string>{"in.txt", "out.wpt", "Resto.TXT"}));
+}
+
+namespace {
+
+const std::string kMadridBack =
+    "ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998";
+
+// A file in the folder before a run: its name, its bytes, and how many
+// seconds before the run it was last written (the input's: 600).
+struct FileBefore {
+  std::string name;
+  std::string bytes;
+  int age = 600;
+};
+
+// A run of the report's table: the files before it, the arguments, then
+// standard error, the exit status and the files after it (a name without
+// bytes must not exist).
+struct ReportCase {
+  const char* what;
+  std::vector<FileBefore> before;
+  std::vector<std::string> arguments;
+  std::vector<std::string> errors;
+  int exit_status;
+  std::vector<std::pair<std::string, std::optional<std::string>>> after;
+};
+
+const std::string kWaypoints = CrLf(Concat(kWaypointHeader, {kMadridWaypoint}));
+const std::string kRecordsBack = CrLf(Concat(kRecordFileStart, {kMadridBack}));
+
+const ReportCase kReportCases[] = {
+    {"swapped arguments keep the newer, edited record file",
+     {{"puntos.wpt", kWaypoints}, {"puntos.txt", "editado\r\n", 10}},
+     {"puntos.wpt", "puntos.txt"},
+     {"Copia guardada: puntos.txt.bak"},
+     0,
+     {{"puntos.txt", kRecordsBack}, {"puntos.txt.bak", "editado\r\n"}}},
+    {"a copy replaces an older copy",
+     {{"puntos.wpt", kWaypoints},
+      {"puntos.txt", "editado\r\n", 10},
+      {"puntos.txt.bak", "copia vieja\r\n", 5000}},
+     {"puntos.wpt", "puntos.txt"},
+     {"Copia guardada: puntos.txt.bak"},
+     0,
+     {{"puntos.txt", kRecordsBack}, {"puntos.txt.bak", "editado\r\n"}}},
+    {"an output older than the input is replaced",
+     {{"puntos.wpt", kWaypoints}, {"puntos.txt", "viejo\r\n", 5000}},
+     {"puntos.wpt", "puntos.txt"},
+     {},
+     0,
+     {{"puntos.txt", kRecordsBack}, {"puntos.txt.bak", std::nullopt}}},
+    {"a newer output that the run writes unchanged",
+     {{"puntos.wpt", kWaypoints}, {"puntos.txt", kRecordsBack, 10}},
+     {"puntos.wpt", "puntos.txt"},
+     {},
+     0,
+     {{"puntos.txt", kRecordsBack}, {"puntos.txt.bak", std::nullopt}}},
+    {"a newer side file is kept",
+     {{"in.txt", CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"})},
+      {"Resto.TXT", "mio\r\n", 10}},
+     {"in.txt", "out.wpt"},
+     {"Copia guardada: Resto.TXT.bak"},
+     0,
+     {{"Resto.TXT", CrLf({"ADD|FRQ|LEMD|TWR|1"})},
+      {"Resto.TXT.bak", "mio\r\n"},
+      {"out.wpt", kWaypoints}}},
+    {"an earlier side file is retired, replacing an older copy",
+     {{"in.txt", CrLf({kMadridRecord})},
+      {"Resto.TXT", "anterior\r\n", 5000},
+      {"Resto.TXT.bak", "mas antiguo\r\n", 9000}},
+     {"in.txt", "out.wpt"},
+     {"Resto.TXT anterior guardado como Resto.TXT.bak"},
+     0,
+     {{"Resto.TXT", std::nullopt}, {"Resto.TXT.bak", "anterior\r\n"}}},
+    {"the side file is the input: not retired",
+     {{"Resto.TXT", CrLf({kMadridRecord})}},
+     {"Resto.TXT", "out.wpt"},
+     {},
+     0,
+     {{"Resto.TXT", CrLf({kMadridRecord})},
+      {"Resto.TXT.bak", std::nullopt},
+      {"out.wpt", kWaypoints}}},
+    {"the side file's copy would take the input's name: not retired",
+     {{"Resto.TXT.bak", CrLf({kMadridRecord})}, {"Resto.TXT", "mio\r\n"}},
+     {"Resto.TXT.bak", "out.wpt"},
+     {},
+     0,
+     {{"Resto.TXT", "mio\r\n"}, {"Resto.TXT.bak", CrLf({kMadridRecord})}}},
+    {"the side file is the output: not retired",
+     {{"in.txt", CrLf({kMadridRecord})}, {"Resto.TXT", "viejo\r\n", 5000}},
+     {"in.txt", "Resto.TXT"},
+     {},
+     0,
+     {{"Resto.TXT", kWaypoints}, {"Resto.TXT.bak", std::nullopt}}},
+    {"a waypoints run leaves an earlier side file alone",
+     {{"in.wpt", kWaypoints}, {"Resto.TXT", "anterior\r\n", 5000}},
+     {"in.wpt", "out.txt"},
+     {},
+     0,
+     {{"Resto.TXT", "anterior\r\n"}, {"out.txt", kRecordsBack}}},
+    {"records set aside, with their first line numbers",
+     {{"in.txt",
+       CrLf({"ADD|INT|A|ES|N 95~00.000|W003~33.650", "ADD|FRQ|LEMD|TWR|1",
+             "add|INT|B|ES|N 40~28.300|W003~33.650",
+             "ADD|INT|C|ES|40.5|-3.5"})}},
+     {"in.txt", "out.wpt"},
+     {"2 registros con coordenadas ilegibles, en Resto.TXT (lineas 1, 4)",
+      "1 linea como registro sin marcador conocido, en Resto.TXT (linea 3)",
+      "Ningun punto convertido"},
+     0,
+     {{"out.wpt", CrLf(kWaypointHeader)}}},
+    {"a waypoint file with only its header: nothing to convert",
+     {{"in.wpt", CrLf(kWaypointHeader)}},
+     {"in.wpt", "out.txt"},
+     {"Nada que convertir en in.wpt: ni registros ni waypoints"},
+     0,
+     {{"out.txt", std::nullopt}}},
+    {"plain waypoints without a kind letter",
+     {{"in.wpt", CrLf(Concat(kWaypointHeader,
+                             {kMadridWaypoint, "-1,UNO,40.5,-3.5,,,,,,,uno",
+                              "-1,DOS,40.5,-3.5,,,,,,,dos"}))}},
+     {"in.wpt", "out.txt"},
+     {"2 waypoints sin marca de tipo, sin registro: falta la letra de tipo "
+      "(A, V, N o I)"},
+     0,
+     {{"out.txt", kRecordsBack}}},
+    {"plain waypoints with an unknown kind letter",
+     {{"in.wpt",
+       CrLf(Concat(kWaypointHeader, {"-1,UNO,40.5,-3.5,,,,,,,uno"}))}},
+     {"in.wpt", "out.txt", "x"},
+     {"1 waypoint sin marca de tipo, sin registro: letra de tipo \"X\" "
+      "desconocida (vale A, V, N o I)",
+      "Ningun punto convertido"},
+     0,
+     {{"out.txt", CrLf(kRecordFileStart)}}},
+    {"waypoints without a name or out of range, and an unknown datum",
+     {{"in.wpt",
+       CrLf({"OziExplorer Waypoint File Version 1.1", " Madrid 1870 ",
+             "Reserved 2", "garmin", "-1,,40.5,-3.5,,,,,,,sin nombre",
+             "-1,LEJOS,95,-3.5,,,,,,,lejos", "-1,UNO,40.5,-3.5,,,,,,,uno"})}},
+     {"in.wpt", "out.txt", "I"},
+     {"1 waypoint sin nombre, sin registro",
+      "1 waypoint con coordenadas fuera de rango, sin registro",
+      "Datum desconocido \"Madrid 1870\", tomado como WGS 84"},
+     0,
+     {{"out.txt", CrLf(Concat(kRecordFileStart,
+                              {"ADD|INT|UNO|*PAIS*|N 40~30.000|W003~30.000  "
+                               "//|uno"}))}}},
+    {"UTF-8 characters that Windows-1252 lacks",
+     {{"in.txt",
+       "ADD|INT|A\xE2\x86\x92"
+       "B|ES\xC3\xB1|N 40~28.300|W003~33.650  //|\xF0\x9F\x9B\xA9\r\n"}},
+     {"in.txt", "out.wpt"},
+     {"2 caracteres UTF-8 sin forma en Windows-1252, cambiados por \"?\""},
+     0,
+     {{"out.wpt",
+       CrLf(Concat(kWaypointHeader,
+                   {"-1,A?B,40.471667,-3.560833,,70,1,4,65535,8388736,?|I*|"
+                    "ES\xF1|,0,0,0,-777,6,0,17,0,10.0,2,,,"}))}}},
+};
+
+}  // namespace
+
+// What a run did not convert as written, and the copies it kept, are said
+// on standard error, a line a fact; the standard output, the exit status
+// and the files are as they always were, but for the copies.
+TEST(EndToEndReport, SaysWhatItDidNotConvertAndKeepsWhatItReplaces) {
+  for (const ReportCase& c : kReportCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const FileBefore& file : c.before) {
+      WriteFile(dir.File(file.name), file.bytes);
+      SetFileAge(dir.File(file.name), file.age);
+    }
+    RunResult run = RunCorvane(dir.path(), c.arguments);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, c.errors.empty() ? "" : CrLf(c.errors));
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    for (const auto& [name, bytes] : c.after) {
+      SCOPED_TRACE(name);
+      if (bytes) {
+        EXPECT_EQ(ReadFile(dir.File(name)), *bytes);
+      } else {
+        EXPECT_FALSE(FileExists(dir.File(name)));
+      }
+    }
+  }
 }
 
 namespace {
@@ -977,8 +1204,13 @@ TEST_F(EndToEnd, RoundTripKeepsGeneratedRecords) {
     std::vector<std::string> records;
     for (int i = 0; i < 400; ++i) records.push_back(RandomRecord(random));
     Write("in.txt", CrLf(records));
-    ASSERT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
-    ASSERT_EQ(Run({"out.wpt", "back.txt"}).exit_status, 0);
+    RunResult there = Run({"in.txt", "out.wpt"});
+    ASSERT_EQ(there.exit_status, 0);
+    EXPECT_EQ(there.errors, "");
+    RunResult back_run = Run({"out.wpt", "back.txt"});
+    ASSERT_EQ(back_run.exit_status, 0);
+    // back.txt of the file before is older than out.wpt: no copy.
+    EXPECT_EQ(back_run.errors, "");
     std::vector<std::string> back = Lines(Read("back.txt"));
     std::vector<std::string> want = Concat(kRecordFileStart, records);
     ASSERT_EQ(back.size(), want.size()) << "file " << file;

@@ -1,5 +1,6 @@
 #include "tests/test_util.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,12 @@ bool FileExists(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::exists(
       std::filesystem::symlink_status(path, ignored));
+}
+
+void SetFileAge(const std::string& path, int seconds) {
+  std::filesystem::last_write_time(
+      path, std::filesystem::file_time_type::clock::now() -
+                std::chrono::seconds(seconds));
 }
 
 std::string CrLf(const std::vector<std::string>& lines) {

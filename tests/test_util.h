@@ -50,6 +50,10 @@ void WriteFile(const std::string& path, std::string_view bytes);
 
 bool FileExists(const std::string& path);
 
+// Sets the modification time of `path` to `seconds` before now (after now
+// when negative).
+void SetFileAge(const std::string& path, int seconds);
+
 // Joins `lines`, each followed by CR LF.
 std::string CrLf(const std::vector<std::string>& lines);
 

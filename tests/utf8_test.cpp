@@ -104,3 +104,19 @@ TEST(Utf8, EveryWindows1252ByteComesBackFromItsUtf8Form) {
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+// Each character that Windows-1252 lacks is counted once, whatever its
+// length; a "?" of the text itself and a byte kept as it is are not.
+TEST(Utf8ToWindows1252, CountsTheCharactersItMadeQuestionMarks) {
+  std::string text =
+      "?a\xE2\x86\x92"
+      "b\xC3\xB1\xF0\x9F\x9B\xA9\xC4\x80\xFF\xE2\x82\xAC";
+  std::uint64_t unmapped = 0;
+  text.resize(Utf8ToWindows1252(text.data(), text.size(), unmapped));
+  EXPECT_EQ(text, "?a?b\xF1??\xFF\x80");
+  EXPECT_EQ(unmapped, 3u);
+}
+
+}  // namespace corvane

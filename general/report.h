@@ -1,0 +1,79 @@
+// general/report.h: what a run has to tell its user besides its files:
+// the counts that the passes keep of what they did not convert as written,
+// the copies kept of the files they replaced, and the lines on standard
+// error that say so. A clean run has nothing to say.
+#ifndef GENERAL_REPORT_H_
+#define GENERAL_REPORT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// How many line numbers of each kind of set-aside line the report names.
+inline constexpr std::size_t kReportedLineNumbers = 5;
+
+// Lines of one kind that the run set aside: how many, and the numbers of
+// the first few (counted from 1).
+struct SetAsideLines {
+  std::uint64_t count = 0;
+  std::uint64_t first[kReportedLineNumbers] = {};
+
+  // Counts the line numbered `line_number`.
+  void Add(std::uint64_t line_number) {
+    if (count < kReportedLineNumbers) first[count] = line_number;
+    ++count;
+  }
+};
+
+// The run state that the passes fill in: one increment in a path that the
+// line takes anyway.
+struct ConversionReport {
+  // A pass ran (a file was written).
+  bool converted = false;
+  // The points that the output holds: waypoints or records.
+  std::uint64_t points = 0;
+  // Records to waypoints: records set aside because their coordinates
+  // cannot be read, and lines that begin as a record but hold no known
+  // marker. FRQ and RWY lines are no news and are not counted.
+  SetAsideLines unreadable_records;
+  SetAsideLines unknown_markers;
+  // Waypoints to records: waypoints (lines with a coordinate pair, or with
+  // a name when a kind letter would have marked them) that gave no record.
+  std::uint64_t waypoints_without_name = 0;
+  std::uint64_t waypoints_without_kind = 0;
+  std::uint64_t waypoints_with_unknown_letter = 0;
+  char unknown_letter = '\0';
+  std::uint64_t waypoints_out_of_range = 0;
+  // The datum line, when it names no datum that is known (taken as WGS 84);
+  // empty otherwise.
+  std::string unknown_datum;
+  // Characters of a UTF-8 input that Windows-1252 lacks, read as "?".
+  std::uint64_t unmapped_characters = 0;
+  // Copies kept of files that the run replaced ("NAME.bak").
+  std::vector<std::string> kept_copies;
+  // The side file of an earlier run, renamed to this name; empty when none.
+  std::string retired_side_file;
+};
+
+// The report's lines, without line ends, in Windows-1252: none for a run
+// with nothing to say.
+std::vector<std::string> ReportLines(const ConversionReport& report);
+
+// The line that says why the usage screen stands in for a conversion.
+enum class UsageReason { kMissingInput, kInputIsFolder, kInputUnreadable };
+std::string UsageReasonLine(UsageReason reason, std::string_view input);
+
+// The line for an input that holds both formats: the numbers of the first
+// line with a record marker and of the first with a coordinate pair.
+std::string BothFormatsLine(std::string_view input, std::uint64_t record_line,
+                            std::uint64_t waypoint_line);
+
+// The line for an input that holds neither format: no file is written.
+std::string NothingToConvertLine(std::string_view input);
+
+}  // namespace corvane
+
+#endif  // GENERAL_REPORT_H_

@@ -1,0 +1,102 @@
+// The report's lines: one a fact, in a fixed order, none for a clean run.
+#include "general/report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+ConversionReport Converted() {
+  ConversionReport report;
+  report.converted = true;
+  report.points = 3;
+  return report;
+}
+
+}  // namespace
+
+TEST(ReportLines, ACleanRunHasNothingToSay) {
+  EXPECT_TRUE(ReportLines(ConversionReport()).empty());
+  EXPECT_TRUE(ReportLines(Converted()).empty());
+}
+
+TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
+  struct Case {
+    const char* what;
+    void (*set)(ConversionReport&);
+    std::vector<std::string> lines;
+  };
+  const Case kCases[] = {
+      {"one unreadable record",
+       [](ConversionReport& r) { r.unreadable_records.Add(7); },
+       {"1 registro con coordenadas ilegibles, en Resto.TXT (linea 7)"}},
+      {"more set-aside lines than are named",
+       [](ConversionReport& r) {
+         for (std::uint64_t n : {2, 3, 5, 8, 13, 21}) r.unknown_markers.Add(n);
+       },
+       {"6 lineas como registro sin marcador conocido, en Resto.TXT "
+        "(lineas 2, 3, 5, 8, 13, ...)"}},
+      {"exactly five named",
+       [](ConversionReport& r) {
+         for (std::uint64_t n : {1, 2, 3, 4, 5}) r.unreadable_records.Add(n);
+       },
+       {"5 registros con coordenadas ilegibles, en Resto.TXT "
+        "(lineas 1, 2, 3, 4, 5)"}},
+      {"no point converted",
+       [](ConversionReport& r) { r.points = 0; },
+       {"Ningun punto convertido"}},
+      {"waypoints without a record, by reason",
+       [](ConversionReport& r) {
+         r.waypoints_without_name = 1;
+         r.waypoints_without_kind = 2;
+         r.waypoints_with_unknown_letter = 1;
+         r.unknown_letter = 'X';
+         r.waypoints_out_of_range = 4;
+       },
+       {"1 waypoint sin nombre, sin registro",
+        "2 waypoints sin marca de tipo, sin registro: falta la letra de tipo "
+        "(A, V, N o I)",
+        "1 waypoint sin marca de tipo, sin registro: letra de tipo \"X\" "
+        "desconocida (vale A, V, N o I)",
+        "4 waypoints con coordenadas fuera de rango, sin registro"}},
+      {"an unknown datum",
+       [](ConversionReport& r) { r.unknown_datum = "Madrid 1870"; },
+       {"Datum desconocido \"Madrid 1870\", tomado como WGS 84"}},
+      {"characters without a Windows-1252 form",
+       [](ConversionReport& r) { r.unmapped_characters = 1; },
+       {"1 caracter UTF-8 sin forma en Windows-1252, cambiado por \"?\""}},
+      {"copies kept and the side file retired",
+       [](ConversionReport& r) {
+         r.kept_copies = {"salida.txt.bak", "Resto.TXT.bak"};
+         r.retired_side_file = "Resto.TXT.bak";
+       },
+       {"Copia guardada: salida.txt.bak", "Copia guardada: Resto.TXT.bak",
+        "Resto.TXT anterior guardado como Resto.TXT.bak"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ConversionReport report = Converted();
+    c.set(report);
+    EXPECT_EQ(ReportLines(report), c.lines);
+  }
+}
+
+TEST(ReportLines, NamesTheInputAndTheReasonOfTheUsageScreen) {
+  EXPECT_EQ(UsageReasonLine(UsageReason::kMissingInput, "a b.txt"),
+            "No existe el fichero de entrada: a b.txt");
+  EXPECT_EQ(UsageReasonLine(UsageReason::kInputIsFolder, "datos"),
+            "La entrada es una carpeta: datos");
+  EXPECT_EQ(UsageReasonLine(UsageReason::kInputUnreadable, "fifo"),
+            "No se puede leer el fichero de entrada: fifo");
+  EXPECT_EQ(BothFormatsLine("in.txt", 12, 3),
+            "in.txt tiene los dos formatos: registro en la linea 12, "
+            "waypoint en la linea 3");
+  EXPECT_EQ(NothingToConvertLine("in.txt"),
+            "Nada que convertir en in.txt: ni registros ni waypoints");
+}
+
+}  // namespace corvane
