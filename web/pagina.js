@@ -175,10 +175,13 @@
     estado.dataset.etapas = JSON.stringify(r.etapas);
     estado.dataset.memoria = String(r.memoria);
     // What the program says on its standard error: what it did not convert
-    // as written, or why it did not convert.
+    // as written, or why it did not convert; the input is named as the user
+    // knows it, not by the program's own name for its copy.
     MostrarInforme(Texto(r.errores || new Uint8Array())
                        .split('\n')
-                       .filter((linea) => linea.length > 0));
+                       .filter((linea) => linea.length > 0)
+                       .map((linea) => r.entrada ?
+                                linea.split(r.entrada).join(nombre) : linea));
     if (r.codigo !== 0 && r.codigo !== 2) {
       // The fatal report: whatever was written is not a whole file.
       consola.textContent = Texto(r.consola);

@@ -246,6 +246,8 @@
       codigo,
       consola: Uint8Array.from(consola),
       errores: Uint8Array.from(errores),
+      // The name the program knew the input by, which its report may name.
+      entrada: kEntrada,
       hechos: [...recogidas.keys()],
       // The record file that the program writes starts with "// ", the
       // waypoint file with its header.

@@ -28,20 +28,22 @@ const kSizeLimit = 256 * 1024 * 1024;  // the page's input limit
 // --- The native program ---------------------------------------------------
 
 // Runs the native program in a folder of its own on a copy of `input`;
-// gives its exit status, its standard output and the files it made.
+// gives its exit status, its standard output and error and the files it
+// made.
 function RunNative(input, kind) {
   const folder = fs.mkdtempSync(path.join(work, 'nativo-'));
   fs.copyFileSync(input, path.join(folder, 'entrada'));
   const args = ['entrada', 'salida'];
   if (kind) args.push(kind);
   const start = process.hrtime.bigint();
-  const run = spawnSync(env.NATIVE, args, {cwd: folder, stdio: ['ignore', 'pipe', 'inherit']});
+  const run = spawnSync(env.NATIVE, args, {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']});
   const ms = Number(process.hrtime.bigint() - start) / 1e6;
   const read = (name) => {
     const file = path.join(folder, name);
     return fs.existsSync(file) ? fs.readFileSync(file) : null;
   };
-  const result = {status: run.status, stdout: run.stdout, output: read('salida'),
+  const result = {status: run.status, stdout: run.stdout, stderr: run.stderr,
+                  output: read('salida'),
                   side: read('Resto.TXT'), ms};
   fs.rmSync(folder, {recursive: true});
   return result;
@@ -49,6 +51,9 @@ function RunNative(input, kind) {
 
 const kWindows1252 = new TextDecoder('windows-1252');
 const AsText = (bytes) => kWindows1252.decode(bytes).replace(/\r\n?/g, '\n');
+
+// The lines of the native program's report on standard error.
+const ReportOf = (run) => AsText(run.stderr).split('\n').filter((line) => line.length > 0);
 
 // --- The page ---------------------------------------------------------------
 
@@ -84,6 +89,8 @@ async function Result(page) {
       status: state.textContent,
       ms: state.dataset.ms ? Number(state.dataset.ms) : null,
       console: document.getElementById('consola').textContent,
+      report: document.getElementById('informe').hidden ? [] :
+          [...document.querySelectorAll('#informe-lineas li')].map((li) => li.textContent),
       output: link('salida'),
       side: link('resto'),
     };
@@ -119,6 +126,8 @@ async function ExpectSameFiles(page, got, want, outputName) {
     assert.equal(got.side, null);
   }
   assert.equal(got.console, '');
+  // What the program says is shown beside the map, line for line.
+  assert.deepEqual(got.report, ReportOf(want));
 }
 
 function Write(name, bytes) {
@@ -408,8 +417,27 @@ Case('an empty file and one of neither format convert to nothing', async (page) 
     assert.equal(got.side, null);
     assert.match(got.status, /^No se ha convertido nada: el fichero no tiene puntos de ninguno/);
     assert.ok(await page.isHidden('#marco'), 'no map without a file written');
-    assert.ok(await page.isHidden('#informe'));
+    // The program's word, naming the file as the user chose it.
+    assert.deepEqual(ReportOf(want), ['Nada que convertir en entrada: ni registros ni waypoints']);
+    assert.deepEqual(got.report, [`Nada que convertir en ${name}: ni registros ni waypoints`]);
   }
+});
+
+Case('what the program says of lines set aside is shown beside the map', async (page) => {
+  const file = Write('apartados.txt', Buffer.from([
+    '// puntos', 'ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998',
+    'ADD|INT|MALO|ES|40.47|-3.56', 'add|INT|NASOS|ESPANA|N 39~28.010|W000~29.110',
+    'ADD|FRQ|LEMD|TWR|118.150', ''].join('\r\n'), 'latin1'));
+  const want = RunNative(file);
+  const report = ReportOf(want);
+  assert.equal(report.length, 2, report.join('\n'));
+  assert.match(report[0], /^1 registro.* \(linea 3\)$/);
+  assert.match(report[1], /^1 linea .* \(linea 4\)$/);
+  const got = await Convert(page, file);
+  await ExpectSameFiles(page, got, want, 'apartados.wpt');
+  assert.ok(await page.isVisible('#informe'));
+  const map = await MapShown(page);
+  assert.equal(map.marks.length, 1);
 });
 
 Case('a file dropped on the page converts as a chosen one', async (page) => {
