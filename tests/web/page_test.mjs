@@ -394,6 +394,11 @@ Case('a file of both formats gets the page\'s own message, not the usage screen 
   assert.equal(got.side, null);
   const shown = await page.evaluate(() => document.body.innerText);
   assert.doesNotMatch(shown, /Pulsar|ENTER/);
+  // The program's reason, naming the file as the user chose it.
+  const reason = ReportOf(want);
+  assert.equal(reason.length, 1);
+  assert.match(reason[0], /^entrada tiene los dos formatos: registro en la linea \d+, waypoint en la linea \d+$/);
+  assert.deepEqual(got.report, [reason[0].replace(/^entrada /, 'mezcla.txt ')]);
 });
 
 Case('the help shows the usage screen as the console program writes it for --help',
