@@ -150,5 +150,5 @@ console.log(`\nMedians of ${rounds} rounds, page and console alternated. page ms
             'input read into the worker before the run, instance ms ' +
             'the module\'s start, handover ms the output\'s last piece and the\n' +
             'message to the page. map ms runs from the downloads being offered to the map drawn (the\n' +
-            'output read again in a worker of the map's own, a sample drawn). The longest pause is the longest time the ' +
+            'output read again in a worker of the map\'s own, a sample drawn). The longest pause is the longest time the ' +
             'page\'s own thread\nwent without running during a conversion and its map.');
