@@ -392,14 +392,24 @@ void OpenInput(std::string_view name, TextReading reading) {
   channels.input.time = channels.input.file.Time();
 }
 
-void OpenInputFrom(InputSource& source, TextReading reading) {
-  InputChannel& in = channels.input;
-  in.source = &source;
+namespace {
+
+// Starts the input's reading afresh, as `reading`: no mark seen, nothing
+// checked or counted, no file time known.
+void StartReading(InputChannel& in, TextReading reading) {
   in.reading = reading;
   in.marked = false;
   in.utf8 = Utf8Check();
   in.unmapped = 0;
   in.time.reset();
+}
+
+}  // namespace
+
+void OpenInputFrom(InputSource& source, TextReading reading) {
+  InputChannel& in = channels.input;
+  in.source = &source;
+  StartReading(in, reading);
   in.pos = in.size = in.end = 0;
   in.physical_end = false;
   in.offset = in.text_until = 0;
@@ -576,11 +586,7 @@ void ResetChannels() {
   channels.input.source = nullptr;
   channels.input.line = std::string();
   channels.input.ahead = std::string();
-  channels.input.reading = TextReading::kWindows1252;
-  channels.input.marked = false;
-  channels.input.utf8 = Utf8Check();
-  channels.input.unmapped = 0;
-  channels.input.time.reset();
+  StartReading(channels.input, TextReading::kWindows1252);
   channels.side_file_created = false;
 }
 

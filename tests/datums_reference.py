@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""WGS 84 positions of the points in MoveToWgs84's tables (datums_test.cpp).
+"""WGS 84 positions of the points in MoveToWgs84's table (datums_test.cpp).
 
 Written apart from general/datums.cpp, from the standard Molodensky formulas
 as DMA/NIMA TR 8350.2 writes them (the shifts in arc-seconds, height 0), with

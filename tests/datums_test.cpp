@@ -164,6 +164,18 @@ TEST(MoveToWgs84, GivesTheWgs84Position) {
        -46.473453679},
       {"Australia Geo 1984", -33.946111, 151.177222, -33.944517168,
        151.178375735},
+      // A point moved past the antimeridian comes round the other side:
+      // European 1950 moves points east along it, Tokyo west.
+      {"European 1950", 40, 179.999795, 39.997858582, -179.999080845},
+      {"European 1950", -33.5, -179.9999, -33.499711946, -179.998866928},
+      {"Tokyo mean", 35, 179.9999, 35.004804024, 179.994630345},
+      {"Tokyo mean", 35, -179.999, 35.004804071, 179.995730318},
+      // Within a millionth of a degree of a pole the longitude stays; a
+      // latitude moved past a pole stays at it.
+      {"European 1950", 89.999999, 10, 90.000000000, 10.000000000},
+      {"European 1950", 89.9999999, -170.5, 89.999089860, -170.500000000},
+      {"European 1950", -89.999999, 45, -90.000000000, 45.000000000},
+      {"Tokyo mean", -89.999999, -180, -89.998852867, -180.000000000},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.datum) + " " + std::to_string(c.latitude) + " " +
@@ -176,6 +188,9 @@ TEST(MoveToWgs84, GivesTheWgs84Position) {
     // that matter here.
     EXPECT_NEAR(moved->latitude, c.want_latitude, 1e-8);
     EXPECT_NEAR(moved->longitude, c.want_longitude, 1e-8);
+    // Every moved point stays on the grid.
+    EXPECT_LE(std::fabs(moved->latitude), 90);
+    EXPECT_LE(std::fabs(moved->longitude), 180);
   }
 }
 
@@ -208,43 +223,6 @@ TEST(MoveToWgs84, LeavesWhatIsNoPlaceOnEarthAlone) {
       EXPECT_TRUE(std::isfinite(moved->longitude));
       EXPECT_NEAR(moved->latitude, c.latitude, 0.01);
     }
-  }
-}
-
-// A point moved past the antimeridian comes round the other side, one moved
-// past a pole stays at it, and within a millionth of a degree of a pole
-// the longitude is kept. The WGS 84 values come from
-// tests/datums_reference.py, as above.
-TEST(MoveToWgs84, KeepsEveryPointOnTheEarthsGrid) {
-  const struct {
-    const char* datum;
-    double latitude;
-    double longitude;
-    double want_latitude;
-    double want_longitude;
-  } kCases[] = {
-      // European 1950 moves points east along the antimeridian, Tokyo
-      // west: across it they come round the other side.
-      {"European 1950", 40, 179.999795, 39.997858582, -179.999080845},
-      {"European 1950", -33.5, -179.9999, -33.499711946, -179.998866928},
-      {"Tokyo mean", 35, 179.9999, 35.004804024, 179.994630345},
-      {"Tokyo mean", 35, -179.999, 35.004804071, 179.995730318},
-      // At a pole the longitude stays; the latitude goes no further.
-      {"European 1950", 89.999999, 10, 90.000000000, 10.000000000},
-      {"European 1950", 89.9999999, -170.5, 89.999089860, -170.500000000},
-      {"European 1950", -89.999999, 45, -90.000000000, 45.000000000},
-      {"Tokyo mean", -89.999999, -180, -89.998852867, -180.000000000},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.datum) + " " + std::to_string(c.latitude) + " " +
-                 std::to_string(c.longitude));
-    std::optional<GeoPosition> moved = MoveToWgs84(
-        ShiftToWgs84(FindDatum(c.datum)), {c.latitude, c.longitude});
-    ASSERT_TRUE(moved.has_value());
-    EXPECT_NEAR(moved->latitude, c.want_latitude, 1e-8);
-    EXPECT_NEAR(moved->longitude, c.want_longitude, 1e-8);
-    EXPECT_LE(std::fabs(moved->latitude), 90);
-    EXPECT_LE(std::fabs(moved->longitude), 180);
   }
 }
 
