@@ -1,32 +1,51 @@
 #!/usr/bin/env bash
 # Makes general/datum_table.inc, the datums that corvane understands, and
 # their list in the manual page (between the lines ".\" datums begin" and
-# ".\" datums end" of man/corvane.1) from the shared datum data file
+# ".\" datums end" of man/corvane.1) from the datum data file
 # (tab-separated; its header comment says what each column holds).
 #
 #   scripts/make-datum-table.sh [TSV]           writes both in place
 #   scripts/make-datum-table.sh --check [TSV]   exits 1 when either differs
-#       from what TSV gives, 77 when there is no TSV
+#       from what TSV gives
+#   scripts/make-datum-table.sh --check-reference [REF]
+#       exits 1 when data/datums.tsv differs from REF, 77 when there is no
+#       REF
 #
-# TSV defaults to ../shared/data/datums.tsv beside the project. The table is
+# TSV defaults to data/datums.tsv, the project's copy of the reference
+# table that the workplace keeps beside the project
+# (../shared/data/datums.tsv, the default REF). When the reference changes:
+# copy it over data/datums.tsv and run this script. The generated table is
 # kept in the repository so that every build (Windows, WebAssembly, a
-# source package) has it without the data file; the check, run by ctest,
-# keeps them in step wherever the data file is there.
+# source package) has it without running the script; both checks run in
+# ctest.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 check=0
+if [ "${1:-}" = "--check-reference" ]; then
+  ref=${2:-"$root/../shared/data/datums.tsv"}
+  if [ ! -r "$ref" ]; then
+    echo "make-datum-table: no reference data file at $ref" >&2
+    exit 77
+  fi
+  if ! cmp -s "$ref" "$root/data/datums.tsv"; then
+    echo "make-datum-table: data/datums.tsv differs from $ref; copy it" \
+      "over data/datums.tsv and run scripts/make-datum-table.sh" >&2
+    diff "$ref" "$root/data/datums.tsv" >&2 || true
+    exit 1
+  fi
+  exit 0
+fi
 if [ "${1:-}" = "--check" ]; then
   check=1
   shift
 fi
-tsv=${1:-"$root/../shared/data/datums.tsv"}
+tsv=${1:-"$root/data/datums.tsv"}
 table="$root/general/datum_table.inc"
 man="$root/man/corvane.1"
 
 if [ ! -r "$tsv" ]; then
   echo "make-datum-table: no data file at $tsv" >&2
-  [ "$check" -eq 1 ] && exit 77
   exit 2
 fi
 

@@ -14,7 +14,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TSV = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-    HERE, "..", "..", "shared", "data", "datums.tsv")
+    HERE, "..", "data", "datums.tsv")
 
 rows = {}
 aliases = {}
