@@ -243,10 +243,19 @@ CoordinateTexts InWgs84(std::string_view latitude, std::string_view longitude,
   std::string_view description = cut.description;
   std::optional<Kind> kind = MarkedKind(cut.kind_marks);
   bool letter_marked = false;
+  // The coordinates as a person means them: a waypoint gives a record only
+  // when both read within their limits.
+  const WaypointDegrees latitude =
+      ReadWaypointLatitude(cut.latitude, file.read_latitude);
+  const WaypointDegrees longitude =
+      ReadWaypointLongitude(cut.longitude, file.read_longitude);
+  const bool coordinates_read =
+      latitude.reading == WaypointDegreesReading::kRead &&
+      longitude.reading == WaypointDegreesReading::kRead;
 
   if (!kind && !name.empty()) {
     if (std::optional<Kind> letter_kind = KindOfLetter(file.kind_letter);
-        letter_kind && HasCoordinatePair(line)) {
+        letter_kind && coordinates_read) {
       MarkWithKindLetter(description, *letter_kind, file.marked_description);
       description = file.marked_description;
       // The description may have held a mark's first bytes, which the new
@@ -255,7 +264,7 @@ CoordinateTexts InWgs84(std::string_view latitude, std::string_view longitude,
       letter_marked = true;
     }
   }
-  if (!kind) return false;
+  if (!kind || !coordinates_read) return false;
 
   const RecordKindRow& record_row = RecordRowOf(*kind);
   const WaypointKindRow& waypoint_row = WaypointRowOf(*kind);
@@ -284,7 +293,7 @@ CoordinateTexts InWgs84(std::string_view latitude, std::string_view longitude,
   r.pais = value(d.pais, kPaisPlaceholder);
   r.nombre1 = value(d.nombre1, kNombre1Placeholder);
   r.nombre2 = value(d.nombre2, kNombre2Placeholder);
-  CoordinateTexts at = InWgs84(cut.latitude, cut.longitude, file);
+  CoordinateTexts at = InWgs84(latitude.text, longitude.text, file);
   r.latitude = LatToDmm(at.latitude, record.latitude_room);
   r.longitude = LonToDmm(at.longitude, record.longitude_room);
   r.label = d.label;
@@ -313,29 +322,59 @@ bool ReadWaypointLine(std::string_view line, WaypointFileState& file,
   return ReadWaypointLineInline(line, file, record);
 }
 
+namespace {
+
+// How the coordinates of a waypoint line read together.
+enum class PairReading { kRead, kNone, kUnreadable, kOutOfRange };
+
+PairReading ReadPair(const WaypointLineCut& cut) {
+  CoordinateText latitude_room;
+  CoordinateText longitude_room;
+  const WaypointDegreesReading latitude =
+      ReadWaypointLatitude(cut.latitude, latitude_room).reading;
+  const WaypointDegreesReading longitude =
+      ReadWaypointLongitude(cut.longitude, longitude_room).reading;
+  using enum WaypointDegreesReading;
+  if (latitude == kEmpty && longitude == kEmpty) return PairReading::kNone;
+  // One coordinate without the other is no position either.
+  if (latitude == kUnreadable || longitude == kUnreadable ||
+      latitude == kEmpty || longitude == kEmpty) {
+    return PairReading::kUnreadable;
+  }
+  if (latitude == kOutOfRange || longitude == kOutOfRange) {
+    return PairReading::kOutOfRange;
+  }
+  return PairReading::kRead;
+}
+
+}  // namespace
+
 NoRecordFor WhyNoRecord(std::string_view line, const WaypointFileState& file) {
   const WaypointLineCut cut = CutWaypointLine(line);
-  const bool pair = HasCoordinatePair(line);
-  if (cut.name.empty()) {
-    return pair ? NoRecordFor::kNoName : NoRecordFor::kNotAWaypoint;
+  const PairReading pair = ReadPair(cut);
+  const bool marked = cut.kind_marks != 0;
+  // A line that could be a waypoint: marked, or with some coordinate and a
+  // name or a coordinate pair.
+  const bool waypoint =
+      marked || (pair != PairReading::kNone &&
+                 (!cut.name.empty() || HasCoordinatePair(line)));
+  if (!waypoint) return NoRecordFor::kNotAWaypoint;
+  if (pair == PairReading::kNone || pair == PairReading::kUnreadable) {
+    return NoRecordFor::kUnreadable;
   }
+  if (pair == PairReading::kOutOfRange) return NoRecordFor::kOutOfRange;
+  if (cut.name.empty()) return NoRecordFor::kNoName;
   const bool letter_given = file.kind_letter != '\0' && file.kind_letter != ' ';
-  if (KindOfLetter(file.kind_letter)) {
-    // Marked but for its coordinates: a waypoint line has both.
-    return !cut.latitude.empty() && !cut.longitude.empty()
-               ? NoRecordFor::kOutOfRange
-               : NoRecordFor::kNotAWaypoint;
-  }
-  if (!pair) return NoRecordFor::kNotAWaypoint;
   return letter_given ? NoRecordFor::kUnknownLetter
                       : NoRecordFor::kNoKindLetter;
 }
 
 namespace {
 
-// Counts in `report` why waypoint-file `line` gives no record. Out of
-// line: it runs only for the lines that give none.
+// Counts in `report` why waypoint-file `line`, numbered `line_number`,
+// gives no record. Out of line: it runs only for the lines that give none.
 [[gnu::noinline]] void CountNoRecord(std::string_view line,
+                                     std::uint64_t line_number,
                                      const WaypointFileState& file,
                                      ConversionReport& report) {
   switch (WhyNoRecord(line, file)) {
@@ -351,8 +390,11 @@ namespace {
       ++report.waypoints_with_unknown_letter;
       report.unknown_letter = file.kind_letter;
       return;
+    case NoRecordFor::kUnreadable:
+      report.waypoints_unreadable.Add(line_number);
+      return;
     case NoRecordFor::kOutOfRange:
-      ++report.waypoints_out_of_range;
+      report.waypoints_out_of_range.Add(line_number);
       return;
   }
 }
@@ -389,7 +431,7 @@ ConversionReport ConvertWaypoints(std::string_view input,
       report.unknown_datum = UnknownDatumOf(read.line, datum);
     }
     if (!ReadWaypointLineInline(read.line, file, record)) {
-      CountNoRecord(read.line, file, report);
+      CountNoRecord(read.line, line_number, file, report);
     } else {
       ++report.points;
       // The record line, as AppendRecordLine builds it, goes straight into

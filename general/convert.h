@@ -87,6 +87,10 @@ struct WaypointFileState {
   CoordinateText moved_latitude;
   CoordinateText moved_longitude;
   std::string marked_description;
+  // Room for the decimal-degree texts of coordinates typed by hand
+  // (ReadWaypointLatitude, ReadWaypointLongitude).
+  CoordinateText read_latitude;
+  CoordinateText read_longitude;
 };
 
 // The record that a waypoint gives, as ConvertWaypoints writes it: its
@@ -102,20 +106,26 @@ struct RecordOfWaypoint {
 
 // Reads waypoint-file `line`, as ConvertWaypoints does, in the file state
 // `file`: true when it gives a record, whose values are put in `record`.
-// The kind letter marks a plain waypoint when it is one of "ANVI"; the
-// coordinates are moved from the file's datum to WGS 84.
+// Only a waypoint whose latitude and longitude read within their limits
+// (ReadWaypointLatitude, ReadWaypointLongitude) gives one, marked or not.
+// The kind letter marks a plain waypoint with a name and such coordinates
+// when it is one of "ANVI"; the coordinates are moved from the file's
+// datum to WGS 84.
 bool ReadWaypointLine(std::string_view line, WaypointFileState& file,
                       RecordOfWaypoint& record);
 
 // Why a waypoint-file line gives no record, as ReadWaypointLine reads it:
 // kNotAWaypoint for a line that is no waypoint (a header line, an empty
-// line, a line without a name whose coordinates are no pair).
+// line, a line without a kind mark whose fields 3 and 4 are both empty,
+// or that has neither a name nor a coordinate pair). A waypoint is first
+// judged by its coordinates, then by its name and kind.
 enum class NoRecordFor {
   kNotAWaypoint,
   kNoName,         // a coordinate pair, no name
   kNoKindLetter,   // no kind mark, no kind letter given
   kUnknownLetter,  // no kind mark, a kind letter that names no kind
-  kOutOfRange,     // a kind letter would mark it, its coordinates no pair
+  kUnreadable,     // a coordinate in no form read, or one missing
+  kOutOfRange,     // a coordinate beyond 90 or 180 degrees
 };
 
 // The reason why waypoint-file `line`, which ReadWaypointLine found giving

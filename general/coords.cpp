@@ -493,4 +493,192 @@ std::string_view FormatSixDecimals(double value, CoordinateText& room) {
   return PutSixDecimals(value, room);
 }
 
+namespace {
+
+using Reading = WaypointDegreesReading;
+
+// The degree sign of Windows-1252, 0xB0 or 0xBA. A UTF-8 input reaches
+// the passes already read as Windows-1252, its signs as these bytes.
+bool IsDegreeSign(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte == 0xB0 || byte == 0xBA;
+}
+
+// Returns `pos` moved past the blanks (bytes 0x00..0x20) of `text` there.
+std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && IsBlankByte(text[pos])) ++pos;
+  return pos;
+}
+
+// The end of an unsigned decimal number at `pos` of `text`: digits, an
+// optional point and digits, at least one digit in all, and, with
+// `exponent`, an optional "e" or "E", optional sign and digits. `pos` when
+// no number starts there.
+std::size_t NumberEnd(std::string_view text, std::size_t pos, bool exponent) {
+  std::size_t end = pos + DigitRun(text, pos);
+  std::size_t digits = end - pos;
+  if (end < text.size() && text[end] == '.') {
+    const std::size_t decimals = DigitRun(text, end + 1);
+    digits += decimals;
+    end += 1 + decimals;
+  }
+  if (digits == 0) return pos;
+  if (exponent && end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+    std::size_t at = end + 1;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    const std::size_t exponent_digits = DigitRun(text, at);
+    if (exponent_digits > 0) end = at + exponent_digits;
+  }
+  return end;
+}
+
+// The value of degrees, minutes and optionally seconds typed by hand in
+// `body` (no sign, no letter): whole degrees, the parting (blanks, or the
+// degree sign with blanks around it), the minutes (whole when seconds
+// follow) and optionally "'", then the seconds, parted by blanks or "'",
+// and optionally '"'. Nothing when `body` is not of that form or its
+// minutes or seconds are not below 60.
+std::optional<double> DegreesMinutesSeconds(std::string_view body) {
+  const std::size_t degrees_end = DigitRun(body, 0);
+  if (degrees_end == 0) return std::nullopt;
+  std::size_t pos = SkipBlanks(body, degrees_end);
+  if (pos < body.size() && IsDegreeSign(body[pos])) {
+    pos = SkipBlanks(body, pos + 1);
+  }
+  if (pos == degrees_end) return std::nullopt;
+  const std::size_t minutes_at = pos;
+  const std::size_t minutes_end = NumberEnd(body, minutes_at, false);
+  if (minutes_end == minutes_at || DigitValue(body[minutes_at]) > 9) {
+    return std::nullopt;
+  }
+  const double minutes =
+      ParseNumber(body.substr(minutes_at, minutes_end - minutes_at));
+  pos = SkipBlanks(body, minutes_end);
+  if (pos < body.size() && body[pos] == '\'') pos = SkipBlanks(body, pos + 1);
+  double seconds = 0.0;
+  if (pos < body.size()) {
+    // Seconds follow whole minutes, parted from them.
+    const bool whole_minutes =
+        DigitRun(body, minutes_at) == minutes_end - minutes_at;
+    const std::size_t seconds_at = pos;
+    const std::size_t seconds_end = NumberEnd(body, seconds_at, false);
+    if (!whole_minutes || seconds_at == minutes_end ||
+        seconds_end == seconds_at || DigitValue(body[seconds_at]) > 9) {
+      return std::nullopt;
+    }
+    seconds = ParseNumber(body.substr(seconds_at, seconds_end - seconds_at));
+    pos = SkipBlanks(body, seconds_end);
+    if (pos < body.size() && body[pos] == '"') pos = SkipBlanks(body, pos + 1);
+    if (pos != body.size() || !(seconds < 60.0)) return std::nullopt;
+  }
+  if (!(minutes < 60.0)) return std::nullopt;
+  const double degrees = ParseNumber(body.substr(0, degrees_end));
+  return (minutes + seconds / 60.0) / 60.0 + degrees;
+}
+
+// Reads a waypoint coordinate typed in any way but the writers' form, as
+// ReadWaypointLatitude says; kPositive and kNegative are the axis's
+// hemisphere letters, kLimit its limit. Kept out of line: programs write
+// the writers' form.
+template <char kPositive, char kNegative, std::uint32_t kLimit>
+[[gnu::noinline]] WaypointDegrees ReadTypedDegrees(std::string_view field,
+                                                   CoordinateText& room) {
+  constexpr WaypointDegrees kUnreadable{Reading::kUnreadable, {}};
+  std::size_t first = SkipBlanks(field, 0);
+  std::size_t last = field.size();
+  while (last > first && IsBlankByte(field[last - 1])) --last;
+  std::string_view text = field.substr(first, last - first);
+  if (text.empty()) return {Reading::kEmpty, {}};
+
+  // A hemisphere letter, of either axis, in front or behind.
+  auto letter_of = [](char c) -> char {
+    const char lower = static_cast<char>(c | 0x20);
+    return lower == 'n' || lower == 's' || lower == 'e' || lower == 'w'
+               ? lower
+               : '\0';
+  };
+  char letter = letter_of(text.front());
+  if (letter != '\0') {
+    text = text.substr(SkipBlanks(text, 1));
+  } else if ((letter = letter_of(text.back())) != '\0') {
+    text.remove_suffix(1);
+    while (!text.empty() && IsBlankByte(text.back())) text.remove_suffix(1);
+  }
+  constexpr char kLowerPositive = kPositive | 0x20;
+  constexpr char kLowerNegative = kNegative | 0x20;
+  if (letter != '\0' && letter != kLowerPositive && letter != kLowerNegative) {
+    return kUnreadable;
+  }
+  // A sign, which the letter must not contradict.
+  char sign = '\0';
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    sign = text.front();
+    text.remove_prefix(1);
+  }
+  if (letter != '\0' && sign != '\0' &&
+      (sign == '-') != (letter == kLowerNegative)) {
+    return kUnreadable;
+  }
+  const bool negative = sign == '-' || letter == kLowerNegative;
+
+  // A plain number, perhaps with the degree sign behind it.
+  const std::size_t number_end = NumberEnd(text, 0, true);
+  if (number_end > 0) {
+    std::size_t rest = SkipBlanks(text, number_end);
+    if (rest < text.size() && IsDegreeSign(text[rest])) ++rest;
+    if (rest == text.size()) {
+      const std::string_view number = text.substr(0, number_end);
+      if (!(ParseNumber(number) <= kLimit)) return {Reading::kOutOfRange, {}};
+      // The number is written as it stands, behind "-" when negative: the
+      // value is read from it as from a plain decimal number.
+      if (letter == '\0' && number_end == text.size()) {
+        return {Reading::kRead, field.substr(first, last - first)};
+      }
+      if (number.size() + 1 <= sizeof room.text) {
+        char* p = room.text;
+        if (negative) *p++ = '-';
+        std::memcpy(p, number.data(), number.size());
+        return {Reading::kRead,
+                std::string_view(room.text, p + number.size() - room.text)};
+      }
+      room.spill.clear();
+      if (negative) room.spill += '-';
+      room.spill += number;
+      return {Reading::kRead, room.spill};
+    }
+  }
+
+  std::optional<double> value = DegreesMinutesSeconds(text);
+  if (!value) return kUnreadable;
+  if (!(*value <= kLimit)) return {Reading::kOutOfRange, {}};
+  // Seventeen decimals keep the value: ParseNumber reads it back.
+  room.spill.clear();
+  AppendFixed(negative ? -*value : *value, 17, room.spill);
+  return {Reading::kRead, room.spill};
+}
+
+// The writers' form read at once ("-3.560833"), any other text by
+// ReadTypedDegrees.
+template <char kPositive, char kNegative, std::uint32_t kLimit>
+WaypointDegrees ReadWaypointDegrees(std::string_view field,
+                                    CoordinateText& room) {
+  if (std::optional<FixedDegrees> fixed = ReadFixedDegrees(field)) {
+    if (fixed->millionths <= kLimit * 1000000) return {Reading::kRead, field};
+    return {Reading::kOutOfRange, {}};
+  }
+  return ReadTypedDegrees<kPositive, kNegative, kLimit>(field, room);
+}
+
+}  // namespace
+
+WaypointDegrees ReadWaypointLatitude(std::string_view field,
+                                     CoordinateText& room) {
+  return ReadWaypointDegrees<'N', 'S', 90>(field, room);
+}
+
+WaypointDegrees ReadWaypointLongitude(std::string_view field,
+                                      CoordinateText& room) {
+  return ReadWaypointDegrees<'E', 'W', 180>(field, room);
+}
+
 }  // namespace corvane

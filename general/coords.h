@@ -62,6 +62,45 @@ std::string_view ReadableDmmToLat(std::string_view dmm, CoordinateText& room);
 // The same for longitude DMM text and DmmToLon, at most 180 degrees.
 std::string_view ReadableDmmToLon(std::string_view dmm, CoordinateText& room);
 
+// How the latitude or longitude field of a waypoint line reads.
+enum class WaypointDegreesReading {
+  kRead,        // a value within the limits
+  kEmpty,       // the field is empty or blank
+  kUnreadable,  // in no form below
+  kOutOfRange,  // a value beyond 90 (latitude) or 180 (longitude) degrees
+};
+
+// A waypoint coordinate as it reads, and, when read, decimal-degree text
+// that LatToDmm, LonToDmm and ParseNumber read as the value meant.
+struct WaypointDegrees {
+  WaypointDegreesReading reading = WaypointDegreesReading::kEmpty;
+  std::string_view text;
+};
+
+// Reads the latitude field of a waypoint line as a person means it; blanks
+// (bytes 0x00..0x20) at both ends are left aside. A plain decimal number
+// (an optional sign, digits with an optional point, an optional exponent,
+// as ParseNumber reads them whole) is given back as it stands, so that
+// what programs write converts as it always did. A hemisphere letter in
+// either case ("N", "S") may stand before or after the number, with or
+// without blanks; "S" negates, and a sign that contradicts the letter, or
+// a letter of the other axis, makes the text unreadable. Degrees and
+// minutes, or degrees, minutes and seconds, are parted by blanks or by the
+// degree sign (0xB0 or 0xBA) after the degrees, "'" after the minutes and
+// '"' after the seconds; whole degrees, whole minutes when seconds follow,
+// and minutes and seconds below 60 ("40 30.0", "-3 15.0", "40°30.0'N",
+// "3°15'00\"W"). Any other text is unreadable: hexadecimal, words, a
+// number followed by other text ("12.5x"). The limits are inclusive: 90
+// and -90 are read, 90.000001 is out of range. Text written for a value
+// that is not the field itself goes into `room`.
+WaypointDegrees ReadWaypointLatitude(std::string_view field,
+                                     CoordinateText& room);
+
+// The same for the longitude field: "E" and "W" ("W" negates), 180
+// degrees either way.
+WaypointDegrees ReadWaypointLongitude(std::string_view field,
+                                      CoordinateText& room);
+
 // `value` with six decimals, as AppendFixed(value, 6, ...) writes it.
 std::string_view FormatSixDecimals(double value, CoordinateText& room);
 

@@ -67,9 +67,15 @@ std::vector<std::string> ReportLines(const ConversionReport& r) {
                     Quoted(std::string_view(&r.unknown_letter, 1)) +
                     " desconocida (vale A, V, N o I)");
   }
-  if (r.waypoints_out_of_range > 0) {
-    lines.push_back(Counted(r.waypoints_out_of_range, "waypoint") +
-                    " con coordenadas fuera de rango, sin registro");
+  if (r.waypoints_unreadable.count > 0) {
+    lines.push_back(Counted(r.waypoints_unreadable.count, "waypoint") +
+                    " con coordenadas ilegibles, sin registro" +
+                    LineNumbers(r.waypoints_unreadable));
+  }
+  if (r.waypoints_out_of_range.count > 0) {
+    lines.push_back(Counted(r.waypoints_out_of_range.count, "waypoint") +
+                    " con coordenadas fuera de rango, sin registro" +
+                    LineNumbers(r.waypoints_out_of_range));
   }
   if (r.converted && r.points == 0) {
     lines.push_back("Ningun punto convertido");

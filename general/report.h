@@ -46,7 +46,10 @@ struct ConversionReport {
   std::uint64_t waypoints_without_kind = 0;
   std::uint64_t waypoints_with_unknown_letter = 0;
   char unknown_letter = '\0';
-  std::uint64_t waypoints_out_of_range = 0;
+  // Waypoints to records: waypoints, marked or not, whose coordinates
+  // cannot be read or lie beyond 90 or 180 degrees, and so gave no record.
+  SetAsideLines waypoints_unreadable;
+  SetAsideLines waypoints_out_of_range;
   // The datum line, when it names no datum that is known (taken as WGS 84);
   // empty otherwise.
   std::string unknown_datum;

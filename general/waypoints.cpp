@@ -380,9 +380,10 @@ DescriptionValues ReadDescription(Kind kind, std::string_view description) {
 namespace {
 
 // False for an empty text; otherwise true when LeadingMagnitude(`text`)
-// (general/numbers.h) is below `limit`.
+// (general/numbers.h) is at most `limit`: a point on the antimeridian or
+// at a pole is a place.
 bool WithinLimit(std::string_view text, std::uint64_t limit) {
-  return !text.empty() && LeadingMagnitude(text) < limit;
+  return !text.empty() && LeadingMagnitude(text) <= limit;
 }
 
 }  // namespace

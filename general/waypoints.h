@@ -264,7 +264,7 @@ std::string_view AltitudeField(std::string_view line,
 
 // True when comma fields 3 and 4 of `line` are coordinates of a latitude
 // and a longitude: not empty, and a leading magnitude
-// (LeadingMagnitude, general/numbers.h) below 90 and 180.
+// (LeadingMagnitude, general/numbers.h) of at most 90 and 180.
 bool HasCoordinatePair(std::string_view line);
 
 }  // namespace corvane

@@ -55,14 +55,32 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
          r.waypoints_without_kind = 2;
          r.waypoints_with_unknown_letter = 1;
          r.unknown_letter = 'X';
-         r.waypoints_out_of_range = 4;
+         for (std::uint64_t n : {9, 10, 12, 20}) {
+           r.waypoints_out_of_range.Add(n);
+         }
        },
        {"1 waypoint sin nombre, sin registro",
         "2 waypoints sin marca de tipo, sin registro: falta la letra de tipo "
         "(A, V, N o I)",
         "1 waypoint sin marca de tipo, sin registro: letra de tipo \"X\" "
         "desconocida (vale A, V, N o I)",
-        "4 waypoints con coordenadas fuera de rango, sin registro"}},
+        "4 waypoints con coordenadas fuera de rango, sin registro "
+        "(lineas 9, 10, 12, 20)"}},
+      {"one waypoint with unreadable coordinates, then one out of range",
+       [](ConversionReport& r) {
+         r.waypoints_out_of_range.Add(5);
+         r.waypoints_unreadable.Add(7);
+       },
+       {"1 waypoint con coordenadas ilegibles, sin registro (linea 7)",
+        "1 waypoint con coordenadas fuera de rango, sin registro (linea 5)"}},
+      {"more unreadable waypoints than are named",
+       [](ConversionReport& r) {
+         for (std::uint64_t n : {5, 6, 7, 8, 9, 11}) {
+           r.waypoints_unreadable.Add(n);
+         }
+       },
+       {"6 waypoints con coordenadas ilegibles, sin registro "
+        "(lineas 5, 6, 7, 8, 9, ...)"}},
       {"an unknown datum",
        [](ConversionReport& r) { r.unknown_datum = "Madrid 1870"; },
        {"Datum desconocido \"Madrid 1870\", tomado como WGS 84"}},
