@@ -593,9 +593,8 @@ template <char kPositive, char kNegative, std::uint32_t kLimit>
   // A hemisphere letter, of either axis, in front or behind.
   auto letter_of = [](char c) -> char {
     const char lower = static_cast<char>(c | 0x20);
-    return lower == 'n' || lower == 's' || lower == 'e' || lower == 'w'
-               ? lower
-               : '\0';
+    return lower == 'n' || lower == 's' || lower == 'e' || lower == 'w' ? lower
+                                                                        : '\0';
   };
   char letter = letter_of(text.front());
   if (letter != '\0') {

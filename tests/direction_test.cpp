@@ -37,6 +37,17 @@ TEST(ScanDirection, FollowsTheRecordAndCoordinateFlags) {
        Direction::WaypointsToRecords},
       {"-1,LEMD,40.471667,-3.560833,,0,1,4,0,65535,MADRID|A*|ES|\r\n",
        Direction::WaypointsToRecords},
+      // A waypoint on the antimeridian or at a pole is a place; one beyond
+      // is none.
+      {"OziExplorer Waypoint File Version 1.1\r\nWGS 84\r\nReserved 2\r\n"
+       "garmin\r\n-1,E180,1.000000,180.000000,,0,1,3,0,65535,e,0,0,0,0,6,0,"
+       "17\r\n",
+       Direction::WaypointsToRecords},
+      {"-1,W180,-1.000000,-180.000000,,0\r\n", Direction::WaypointsToRecords},
+      {"-1,NP,90.000000,0.000000,,0\r\n", Direction::WaypointsToRecords},
+      {"-1,SP,-90,0\r\n", Direction::WaypointsToRecords},
+      {"-1,BAD,91.000000,0\r\n-1,BAD,0,181.000000\r\n",
+       Direction::NoConversion},
       // A record whose text holds commas that look like a pair.
       {"ADD|APT|LEMD|ES|MADRID, A, 40, 3|B|N 40~28.300|W003~33.650|1\r\n",
        Direction::Ambiguous},
@@ -106,7 +117,7 @@ TEST(ScanDirection, AfterARecordFindsAPairInAnyLaterLine) {
        Direction::Ambiguous},
       // Lines whose commas make no pair, among them the record kinds that
       // are not converted.
-      {"ADD|FRQ|1,2\r\n-1,X,95,-3.7\r\n-1,X,40.5,180\r\n-1,X,,-3.7\r\n"
+      {"ADD|FRQ|1,2\r\n-1,X,95,-3.7\r\n-1,X,40.5,181\r\n-1,X,,-3.7\r\n"
        "-1,X,40.5,\r\n-1,X,40.5\r\n,\r\n,,,\r\nADD|NDB|A, B|N 1\r\n",
        Direction::RecordsToWaypoints},
       {"-1,X,95,0\r\nx\r\n1,2\r\n-1,X,89,179\r\n", Direction::Ambiguous},
@@ -165,7 +176,7 @@ TEST(ScanDirection, FindsAPairWhereverTheInputIsCutIntoBlocks) {
   };
   // A pair line with the line ends around it, cut at each of its bytes; the
   // same line with its latitude out of range is no pair.
-  for (std::string_view latitude : {"40.5", "90.5"}) {
+  for (std::string_view latitude : {"40.5", "91.5"}) {
     for (std::string_view end : {"\r\n", "\n", "\r"}) {
       std::string lines = std::string(end) + "-1,X," + std::string(latitude) +
                           ",-3.7" + std::string(end);

@@ -706,14 +706,12 @@ TEST_F(EndToEnd, MovesPointsInAnotherDatumToWgs84) {
   // GPSBabel reads the first point at 40.470505, -3.562027 in WGS 84: the
   // records are that point, to the DMM text's resolution. Each moved value
   // is rounded to six decimals before it is read, as if a waypoint file
-  // had been written in WGS 84; the point beyond the pole is taken as it
-  // stands.
+  // had been written in WGS 84; the point beyond the pole gives no record.
   const std::vector<std::string> want = {
       "ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.230|W003~33.722|1998",
       "ADD|INT|ATHEN|GRECIA|N 37~58.230|E023~43.506",
       "ADD|INT|SCLAX|CHILE|S 33~56.756|W070~30.074",
       "ADD|INT|FINEX|ES|N 39~59.931|W003~00.071",
-      "ADD|INT|POLAR|XX|N 95~00.000|E010~00.000",
   };
   for (const std::string datum_line :
        {"European 1950", " EUROPEAN 1950\t", "european 1950"}) {
@@ -723,6 +721,9 @@ TEST_F(EndToEnd, MovesPointsInAnotherDatumToWgs84) {
     RunResult run = Run({"in.wpt", "out.txt"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors,
+              "1 waypoint con coordenadas fuera de rango, sin registro "
+              "(linea 9)\r\n");
     EXPECT_EQ(Read("out.txt"), CrLf(Concat(kRecordFileStart, want)));
   }
 }
@@ -770,8 +771,7 @@ TEST_F(EndToEnd, PointsInWgs84OrAnUnknownDatumConvertAsEver) {
              {"ADD|APT|LEMD|ESPANA|MADRID|BARAJAS|N 40~28.300|W003~33.650|1998",
               "ADD|INT|ATHEN|GRECIA|N 37~58.290|E023~43.542",
               "ADD|INT|SCLAX|CHILE|S 33~56.767|W070~30.000",
-              "ADD|INT|FINEX|ES|N 40~00.001|W003~00.000",
-              "ADD|INT|POLAR|XX|N 95~00.000|E010~00.000"}));
+              "ADD|INT|FINEX|ES|N 40~00.001|W003~00.000"}));
   const std::vector<std::string> kHeaders[] = {
       HeaderWithDatum("WGS 84"),
       HeaderWithDatum("wgs84"),
@@ -1080,12 +1080,77 @@ const ReportCase kReportCases[] = {
              "-1,LEJOS,95,-3.5,,,,,,,lejos", "-1,UNO,40.5,-3.5,,,,,,,uno"})}},
      {"in.wpt", "out.txt", "I"},
      {"1 waypoint sin nombre, sin registro",
-      "1 waypoint con coordenadas fuera de rango, sin registro",
+      "1 waypoint con coordenadas fuera de rango, sin registro (linea 6)",
       "Datum desconocido \"Madrid 1870\", tomado como WGS 84"},
      0,
      {{"out.txt", CrLf(Concat(kRecordFileStart,
                               {"ADD|INT|UNO|*PAIS*|N 40~30.000|W003~30.000  "
                                "//|uno"}))}}},
+    // Coordinates typed by hand give the records they mean, and those that
+    // do not read, or lie beyond the limits, are counted by line, with or
+    // without a kind letter and a kind mark.
+    {"coordinates typed with hemisphere letters or degrees and minutes",
+     {{"in.wpt",
+       CrLf(
+           Concat(kWaypointHeader,
+                  {"1,PT1,N40.5,W3.25,,0,1,3,0,65535,Punto 1,0,0,0,-777,6,0,17",
+                   "1,PT2,40.5N,3.25W,,0,1,3,0,65535,Punto 2,0,0,0,-777,6,0,17",
+                   "1,PT3,40 30.0,-3 15.0,,0,1,3,0,65535,Punto 3,0,0,0,-777,"
+                   "6,0,17"}))}},
+     {"in.wpt", "out.txt", "I"},
+     {},
+     0,
+     {{"out.txt",
+       CrLf(Concat(
+           kRecordFileStart,
+           {"ADD|INT|PT1|*PAIS*|N 40~30.000|W003~15.000  //|Punto 1",
+            "ADD|INT|PT2|*PAIS*|N 40~30.000|W003~15.000  //|Punto 2",
+            "ADD|INT|PT3|*PAIS*|N 40~30.000|W003~15.000  //|Punto 3"}))}}},
+    {"a lone waypoint on the antimeridian",
+     {{"in.wpt",
+       CrLf(Concat(kWaypointHeader, {"1,E180,1.000000,180.000000,,0,1,3,0,"
+                                     "65535,e,0,0,0,0,6,0,17"}))}},
+     {"in.wpt", "out.txt", "A"},
+     {},
+     0,
+     {{"out.txt",
+       CrLf(Concat(kRecordFileStart,
+                   {"ADD|APT|E180|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|"
+                    "E180~00.000|0  //|e"}))}}},
+    {"waypoints that do not read or lie beyond the limits, no kind letter",
+     {{"in.wpt",
+       CrLf(
+           Concat(kWaypointHeader,
+                  {"-1,OUT,95.5,10,,,,,,,out", "-1,OUT2,-90.5,181.2,,,,,,,out2",
+                   "-1,MAL,12.5x,3,,,,,,,MAL|I*|XX|", "-1,HEX,0x10,3,,,,,,,hex",
+                   "-1,UNO,40.5,-3.5,,,,,,,uno", "-1,SOLO,40.5,,,,,,,,solo",
+                   "-1,POLO,90,-180,,,,,,,POLO|I*|XX|"}))}},
+     {"in.wpt", "out.txt"},
+     {"1 waypoint sin marca de tipo, sin registro: falta la letra de tipo "
+      "(A, V, N o I)",
+      "3 waypoints con coordenadas ilegibles, sin registro (lineas 7, 8, 10)",
+      "2 waypoints con coordenadas fuera de rango, sin registro "
+      "(lineas 5, 6)"},
+     0,
+     {{"out.txt", CrLf(Concat(kRecordFileStart,
+                              {"ADD|INT|POLO|XX|N 90~00.000|W179~60.000"}))}}},
+    {"waypoints that do not read or lie beyond the limits, a kind letter",
+     {{"in.wpt",
+       CrLf(
+           Concat(kWaypointHeader,
+                  {"-1,OUT,95.5,10,,,,,,,out", "-1,OUT2,-90.5,181.2,,,,,,,out2",
+                   "-1,MAL,12.5x,3,,,,,,,MAL|I*|XX|", "-1,HEX,0x10,3,,,,,,,hex",
+                   "-1,UNO,40.5,-3.5,,,,,,,uno", "-1,SOLO,40.5,,,,,,,,solo",
+                   "-1,POLO,90,-180,,,,,,,POLO|I*|XX|"}))}},
+     {"in.wpt", "out.txt", "I"},
+     {"3 waypoints con coordenadas ilegibles, sin registro (lineas 7, 8, 10)",
+      "2 waypoints con coordenadas fuera de rango, sin registro "
+      "(lineas 5, 6)"},
+     0,
+     {{"out.txt",
+       CrLf(Concat(kRecordFileStart,
+                   {"ADD|INT|UNO|*PAIS*|N 40~30.000|W003~30.000  //|uno",
+                    "ADD|INT|POLO|XX|N 90~00.000|W179~60.000"}))}}},
     {"UTF-8 characters that Windows-1252 lacks",
      {{"in.txt",
        "ADD|INT|A\xE2\x86\x92"

@@ -273,10 +273,14 @@ TEST(ReferenceOutput, BothDirectionsKeepEveryByte) {
   // Then the round trips came to keep every value; each changed line was
   // checked: 92 airports whose ALT "*ALT*" now gives "-777" in field 15,
   // and 44 marked records whose label lost its leading blank.
+  // The records of the plain waypoints changed when coordinates came to be
+  // read as a person means them: the 148 records that went were each of a
+  // waypoint with a coordinate "$1F", "0x10" or empty, written as 0, and
+  // every other byte stayed.
   EXPECT_EQ(got.waypoints, 5200430021284251317u);
   EXPECT_EQ(got.side_file, 8906625426535940041u);
   EXPECT_EQ(got.records_back, 7540560005434093474u);
-  EXPECT_EQ(got.plain_marked, 10036177869427964442u);
+  EXPECT_EQ(got.plain_marked, 14265110375301789083u);
 }
 
 // The checksums above are only worth something while the outputs hold

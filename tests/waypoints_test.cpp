@@ -191,18 +191,26 @@ TEST(PlainAltitude, TakesOnlyAPlainNumber) {
   }
 }
 
-TEST(HasCoordinatePair, TestsFieldsThreeAndFourStrictly) {
+TEST(HasCoordinatePair, TestsFieldsThreeAndFourWithinInclusiveLimits) {
   const struct {
     const char* line;
     bool want;
   } kCases[] = {
       {"-1,A,40.5,-3.7,", true},
       {"-1,A,89.9,179.9", true},
-      {"-1,A,90,0", false},
-      {"-1,A,90.5,0", false},
-      {"-1,A,-90.5,0", false},
-      {"-1,A,0,-180", false},
-      {"-1,A,0,180", false},
+      // The limits are places: the poles and the antimeridian. The
+      // magnitude is the leading integer, so 90.5 passes the scan too.
+      {"-1,A,90,0", true},
+      {"-1,A,-90,0", true},
+      {"-1,A,90.5,0", true},
+      {"-1,A,-90.5,0", true},
+      {"-1,A,0,-180", true},
+      {"-1,A,0,180", true},
+      {"-1,E180,1.000000,180.000000,,0,1,3,0,65535,e,0,0,0,0,6,0,17", true},
+      {"-1,A,91,0", false},
+      {"-1,A,-91,0", false},
+      {"-1,A,0,181", false},
+      {"-1,A,0,-181", false},
       {"-1,A,,3", false},
       {"-1,A,3,", false},
       {"-1,A,3", false},
