@@ -272,6 +272,24 @@ TEST(WaypointToRecordLine, RebuildsMarkedWaypoints) {
       // A mark anywhere counts; without a name the ident is empty.
       {"-1,,1,2,,,,,,,xx|I*|ES|", "ADD|INT||ES|N 01~00.000|E002~00.000  //|xx"},
       {"-1,NOPE,1,2,,,,,,,NOPE|a*|ES|", ""},
+      // A marked waypoint's coordinates are read as a person means them;
+      // one that does not read, or lies beyond the limits, gives nothing.
+      {"-1,ABCDE,N40.5,W3.25,,,,,,,ABCDE|I*|ES|",
+       "ADD|INT|ABCDE|ES|N 40~30.000|W003~15.000"},
+      {"-1,ABCDE,40 30.0,-3 15.0,,,,,,,ABCDE|I*|ES|",
+       "ADD|INT|ABCDE|ES|N 40~30.000|W003~15.000"},
+      {"-1,ABCDE,90,-180,,,,,,,ABCDE|I*|ES|",
+       "ADD|INT|ABCDE|ES|N 90~00.000|W179~60.000"},
+      {"-1,ABCDE,-90,180,,,,,,,ABCDE|I*|ES|",
+       "ADD|INT|ABCDE|ES|S 89~60.000|E180~00.000"},
+      {"-1,ABCDE,90.000001,0,,,,,,,ABCDE|I*|ES|", ""},
+      {"-1,ABCDE,0,180.0000001,,,,,,,ABCDE|I*|ES|", ""},
+      {"-1,ABCDE,12.5x,3,,,,,,,ABCDE|I*|ES|", ""},
+      {"-1,ABCDE,1,E2,,,,,,,ABCDE|I*|ES|",
+       "ADD|INT|ABCDE|ES|N 01~00.000|E002~00.000"},
+      {"-1,ABCDE,E1,2,,,,,,,ABCDE|I*|ES|", ""},
+      {"-1,ABCDE,1,,,,,,,,ABCDE|I*|ES|", ""},
+      {"-1,ABCDE,,,,,,,,,ABCDE|I*|ES|", ""},
       {"OziExplorer Waypoint File Version 1.1 generado por corvane 1.1A", ""},
       {"", ""},
   };
@@ -342,10 +360,75 @@ TEST(WaypointToRecordLine, MarksPlainWaypointsWithTheKindLetter) {
       {"-1,ABCD,1,,,,,,,,x", 'A', ""},
       {"-1, ,1,2,,,,,,,x", 'I',  // a name of blanks is a name
        "ADD|INT||*PAIS*|N 01~00.000|E002~00.000  //|x"},
+      // Coordinates typed by hand are read as meant before the letter
+      // marks the waypoint; those that do not read are not marked.
+      {"1,PT1,N40.5,W3.25,,0,1,3,0,65535,Punto 1,0,0,0,-777,6,0,17", 'I',
+       "ADD|INT|PT1|*PAIS*|N 40~30.000|W003~15.000  //|Punto 1"},
+      {"1,PT2,40.5N,3.25W,,0,1,3,0,65535,Punto 2,0,0,0,-777,6,0,17", 'I',
+       "ADD|INT|PT2|*PAIS*|N 40~30.000|W003~15.000  //|Punto 2"},
+      {"1,PT3,40 30.0,-3 15.0,,0,1,3,0,65535,Punto 3,0,0,0,-777,6,0,17", 'I',
+       "ADD|INT|PT3|*PAIS*|N 40~30.000|W003~15.000  //|Punto 3"},
+      {"1,PT4,40\xB0"
+       "30.0'N,3\xB0"
+       "15'00\"W,,,,,,,x",
+       'I', "ADD|INT|PT4|*PAIS*|N 40~30.000|W003~15.000  //|x"},
+      {"1,E180,1.000000,180.000000,,0,1,3,0,65535,e,0,0,0,0,6,0,17", 'A',
+       "ADD|APT|E180|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|E180~00.000|0"
+       "  //|e"},
+      {"-1,ABCD,abc,2,,,,,,,x", 'A', ""},
+      {"-1,ABCD,0x10,2,,,,,,,x", 'A', ""},
+      {"-1,ABCD,90.5,2,,,,,,,x", 'A', ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.waypoint) + " / " + c.letter);
     EXPECT_EQ(WaypointToRecordLine(c.waypoint, c.letter), c.want);
+  }
+}
+
+// Every waypoint-shaped line that gives no record has its reason; a
+// waypoint's coordinates are judged first, marked or not, with a kind
+// letter or without.
+TEST(WhyNoRecord, JudgesTheCoordinatesFirst) {
+  const struct {
+    const char* line;
+    char letter;
+    NoRecordFor want;
+  } kCases[] = {
+      {"OziExplorer Waypoint File Version 1.1", 'A',
+       NoRecordFor::kNotAWaypoint},
+      {"WGS 84", '\0', NoRecordFor::kNotAWaypoint},
+      {"", 'A', NoRecordFor::kNotAWaypoint},
+      {"-1,ABCD,,,,,,,,,x", 'A', NoRecordFor::kNotAWaypoint},
+      {"-1,,95,2,,,,,,,x", 'A', NoRecordFor::kNotAWaypoint},
+      {"-1,,1,2,,,,,,,x", 'A', NoRecordFor::kNoName},
+      {"-1,ABCD,1,2,,,,,,,x", '\0', NoRecordFor::kNoKindLetter},
+      {"-1,ABCD,1,2,,,,,,,x", 'X', NoRecordFor::kUnknownLetter},
+      {"-1,ABCD,N40.5,W3.25,,,,,,,x", '\0', NoRecordFor::kNoKindLetter},
+      // Unreadable, with or without a letter, a mark or a name.
+      {"-1,ABCD,12.5x,2,,,,,,,x", 'A', NoRecordFor::kUnreadable},
+      {"-1,ABCD,12.5x,2,,,,,,,x", '\0', NoRecordFor::kUnreadable},
+      {"-1,ABCD,0x10,2,,,,,,,x", 'X', NoRecordFor::kUnreadable},
+      {"-1,ABCD,1,,,,,,,,x", 'A', NoRecordFor::kUnreadable},
+      {"-1,ABCD,,2,,,,,,,x", '\0', NoRecordFor::kUnreadable},
+      {"-1,ABCD,E40.5,2,,,,,,,x", 'A', NoRecordFor::kUnreadable},
+      {"-1,ABCD,abc,2,,,,,,,x|I*|ES|", '\0', NoRecordFor::kUnreadable},
+      {"-1,ABCD,,,,,,,,,x|I*|ES|", '\0', NoRecordFor::kUnreadable},
+      {"-1,,abc,def,,,,,,,x", 'A', NoRecordFor::kUnreadable},
+      // Beyond the limits; an unreadable coordinate counts first.
+      {"-1,OUT,95.5,10,,,,,,,x", '\0', NoRecordFor::kOutOfRange},
+      {"-1,OUT2,-90.5,181.2,,,,,,,x", '\0', NoRecordFor::kOutOfRange},
+      {"-1,OUT,95.5,10,,,,,,,x", 'A', NoRecordFor::kOutOfRange},
+      {"-1,OUT,90.000001,10,,,,,,,x|A*|", '\0', NoRecordFor::kOutOfRange},
+      {"-1,OUT,1,-180.0000001,,,,,,,x", 'X', NoRecordFor::kOutOfRange},
+      {"-1,OUT,95.5,abc,,,,,,,x", 'A', NoRecordFor::kUnreadable},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.line) + " / " + c.letter);
+    WaypointFileState file;
+    file.kind_letter = c.letter;
+    RecordOfWaypoint record;
+    EXPECT_FALSE(ReadWaypointLine(c.line, file, record));
+    EXPECT_EQ(WhyNoRecord(c.line, file), c.want);
   }
 }
 

@@ -605,3 +605,170 @@ TEST(DmmToLatAndDmmToLon, FindTheNegativeLetterAtEveryPosition) {
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+namespace {
+
+// "read N 40~30.000", "unreadable", "empty", "out of range": how a
+// waypoint coordinate reads, with the DMM text of what it reads as.
+std::string WaypointReading(std::string_view field, bool latitude) {
+  CoordinateText room;
+  CoordinateText dmm_room;
+  WaypointDegrees read = latitude ? ReadWaypointLatitude(field, room)
+                                  : ReadWaypointLongitude(field, room);
+  switch (read.reading) {
+    case WaypointDegreesReading::kRead:
+      return "read " + std::string(latitude ? LatToDmm(read.text, dmm_room)
+                                            : LonToDmm(read.text, dmm_room));
+    case WaypointDegreesReading::kEmpty:
+      return "empty";
+    case WaypointDegreesReading::kUnreadable:
+      return "unreadable";
+    case WaypointDegreesReading::kOutOfRange:
+      return "out of range";
+  }
+  return "?";
+}
+
+}  // namespace
+
+TEST(ReadWaypointLatitudeAndLongitude, ReadTheFormsAPersonTypes) {
+  const struct {
+    const char* field;
+    const char* latitude;
+    const char* longitude;
+  } kCases[] = {
+      // Plain decimal numbers, as programs write them.
+      {"40.471667", "read N 40~28.300", "read E040~28.300"},
+      {"-3.560833", "read S 03~33.650", "read W003~33.650"},
+      {" 40.5 ", "read N 40~30.000", "read E040~30.000"},
+      {"\t40.5", "read N 40~30.000", "read E040~30.000"},
+      {"+40.5", "read N 40~30.000", "read E040~30.000"},
+      {"1e1", "read N 10~00.000", "read E010~00.000"},
+      {".5", "read N 00~30.000", "read E000~30.000"},
+      {"0", "read N 00~00.000", "read E000~00.000"},
+      {"-0.5", "read S 00~30.000", "read W000~30.000"},
+      // A hemisphere letter before or after, any case, blanks allowed.
+      {"N40.5", "read N 40~30.000", "unreadable"},
+      {"N 40.5", "read N 40~30.000", "unreadable"},
+      {"40.5N", "read N 40~30.000", "unreadable"},
+      {"40.5 n", "read N 40~30.000", "unreadable"},
+      {"s40.5", "read S 40~30.000", "unreadable"},
+      {"S -40.5", "read S 40~30.000", "unreadable"},
+      {"N+40.5", "read N 40~30.000", "unreadable"},
+      {"W3.25", "unreadable", "read W003~15.000"},
+      {"3.25W", "unreadable", "read W003~15.000"},
+      {" w 3.25 ", "unreadable", "read W003~15.000"},
+      {"E3.25", "unreadable", "read E003~15.000"},
+      {"3.25e", "unreadable", "read E003~15.000"},
+      {"W-3.25", "unreadable", "read W003~15.000"},
+      // A sign that the letter contradicts, two letters, a letter alone.
+      {"N-40.5", "unreadable", "unreadable"},
+      {"S+40.5", "unreadable", "unreadable"},
+      {"E-3.25", "unreadable", "unreadable"},
+      {"W+3.25", "unreadable", "unreadable"},
+      {"N40.5S", "unreadable", "unreadable"},
+      {"N", "unreadable", "unreadable"},
+      {"W", "unreadable", "unreadable"},
+      // Degrees and minutes, or degrees, minutes and seconds.
+      {"40 30.0", "read N 40~30.000", "read E040~30.000"},
+      {"-3 15.0", "read S 03~15.000", "read W003~15.000"},
+      {"N40 30.0", "read N 40~30.000", "unreadable"},
+      {"40\xB0"
+       "30.0'N",
+       "read N 40~30.000", "unreadable"},
+      {"40\xBA 30.0'", "read N 40~30.000", "read E040~30.000"},
+      {"40 30 15", "read N 40~30.250", "read E040~30.250"},
+      {"40\xB0 30' 15\"", "read N 40~30.250", "read E040~30.250"},
+      {"3\xB0"
+       "15'00\"W",
+       "unreadable", "read W003~15.000"},
+      {"S 33 56 46", "read S 33~56.767", "unreadable"},
+      {"40 59.999", "read N 40~59.999", "read E040~59.999"},
+      {"40 59 59.9", "read N 40~59.998", "read E040~59.998"},
+      {"40.5\xB0", "read N 40~30.000", "read E040~30.000"},
+      // Minutes and seconds must be below 60, degrees whole, minutes whole
+      // when seconds follow.
+      {"40 60", "unreadable", "unreadable"},
+      {"40 30 60", "unreadable", "unreadable"},
+      {"40.5 30", "unreadable", "unreadable"},
+      {"40 30.5 15", "unreadable", "unreadable"},
+      {"40 30 15 10", "unreadable", "unreadable"},
+      {"40\xB0\xB0"
+       "30",
+       "unreadable", "unreadable"},
+      // A degree sign in UTF-8 is a Windows-1252 byte by the time the line
+      // is read; its two bytes in a Windows-1252 file are two letters.
+      {"40\xC2\xB0"
+       "30.0",
+       "unreadable", "unreadable"},
+      // Anything else.
+      {"12.5x", "unreadable", "unreadable"},
+      {"0x10", "unreadable", "unreadable"},
+      {"$1F", "unreadable", "unreadable"},
+      {"abc", "unreadable", "unreadable"},
+      {"inf", "unreadable", "unreadable"},
+      {"nan", "unreadable", "unreadable"},
+      {"-", "unreadable", "unreadable"},
+      {".", "unreadable", "unreadable"},
+      {"40,5", "unreadable", "unreadable"},
+      {"4 0.5.1", "unreadable", "unreadable"},
+      {"", "empty", "empty"},
+      {"   ", "empty", "empty"},
+      // The limits are inclusive, in every form.
+      {"90", "read N 90~00.000", "read E090~00.000"},
+      {"-90", "read S 89~60.000", "read W089~60.000"},
+      {"90.000000", "read N 90~00.000", "read E090~00.000"},
+      {"N90", "read N 90~00.000", "unreadable"},
+      {"90 0", "read N 90~00.000", "read E090~00.000"},
+      {"90.000001", "out of range", "read E090~00.000"},
+      {"-90.000001", "out of range", "read W090~00.000"},
+      {"90 0 1", "out of range", "read E090~00.017"},
+      {"S90.5", "out of range", "unreadable"},
+      {"180", "out of range", "read E180~00.000"},
+      {"-180", "out of range", "read W179~60.000"},
+      {"180.000000", "out of range", "read E180~00.000"},
+      {"180W", "unreadable", "read W179~60.000"},
+      {"180.0000001", "out of range", "out of range"},
+      {"-180.0000001", "out of range", "out of range"},
+      {"180.000001", "out of range", "out of range"},
+      {"180 0.1", "out of range", "out of range"},
+      {"1e400", "out of range", "out of range"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(WaypointReading(c.field, true), c.latitude);
+    EXPECT_EQ(WaypointReading(c.field, false), c.longitude);
+  }
+}
+
+// A plain decimal number reads as the field itself, so that what programs
+// write converts to the same bytes as before.
+TEST(ReadWaypointLatitudeAndLongitude, GiveAPlainNumberAsItStands) {
+  std::mt19937 random(1998);
+  std::uniform_int_distribution<int> digits(0, 9);
+  for (int i = 0; i < 20000; ++i) {
+    std::string field = i % 2 ? "-" : "";
+    field += std::to_string(random() % 200);
+    if (i % 3 != 0) {
+      field += '.';
+      for (int n = 1 + i % 9; n > 0; --n) field += char('0' + digits(random));
+    }
+    SCOPED_TRACE(field);
+    const double value = std::fabs(ParseNumber(field));
+    for (bool latitude : {true, false}) {
+      CoordinateText room;
+      WaypointDegrees read = latitude ? ReadWaypointLatitude(field, room)
+                                      : ReadWaypointLongitude(field, room);
+      if (value > (latitude ? 90.0 : 180.0)) {
+        EXPECT_EQ(read.reading, WaypointDegreesReading::kOutOfRange);
+      } else {
+        EXPECT_EQ(read.reading, WaypointDegreesReading::kRead);
+        EXPECT_EQ(read.text, field);
+      }
+    }
+  }
+}
+
+}  // namespace corvane
