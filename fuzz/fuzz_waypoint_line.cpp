@@ -1,6 +1,8 @@
 // Converts any waypoint-file line to its record line and checks that the
-// result is empty or a record of one of the four kinds, and that a line
-// whose description holds a kind mark always gives one.
+// result is empty or a record of one of the four kinds, that a line whose
+// description holds a kind mark gives one unless its coordinates do not
+// read or lie beyond the limits, and that a line that gives none has a
+// reason that agrees with its coordinates.
 //
 // The first byte chooses the kind letter: none, one of "ANVI", another
 // letter or the byte itself.
@@ -11,8 +13,10 @@
 
 #include "fuzz/fuzz_check.h"
 #include "general/convert.h"
+#include "general/coords.h"
 #include "general/fields.h"
 #include "general/records.h"
+#include "general/waypoints.h"
 #include "tests/forms.h"
 
 namespace corvane {
@@ -50,7 +54,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   bool marked = HasAptKindMark(description) || HasVorKindMark(description) ||
                 HasNdbKindMark(description) || HasIntKindMark(description);
   if (record.empty()) {
-    FUZZ_CHECK(!marked);
+    CoordinateText room;
+    const WaypointDegreesReading latitude =
+        ReadWaypointLatitude(FieldAt(line, ',', 3), room).reading;
+    const WaypointDegreesReading longitude =
+        ReadWaypointLongitude(FieldAt(line, ',', 4), room).reading;
+    const bool both_read = latitude == WaypointDegreesReading::kRead &&
+                           longitude == WaypointDegreesReading::kRead;
+    const bool both_empty = latitude == WaypointDegreesReading::kEmpty &&
+                            longitude == WaypointDegreesReading::kEmpty;
+    switch (WhyNoRecord(line, file)) {
+      case NoRecordFor::kNotAWaypoint:
+        FUZZ_CHECK(!marked);
+        FUZZ_CHECK(both_empty ||
+                   (FieldAt(line, ',', 2).empty() && !HasCoordinatePair(line)));
+        break;
+      case NoRecordFor::kNoName:
+      case NoRecordFor::kNoKindLetter:
+      case NoRecordFor::kUnknownLetter:
+        // Coordinates that read within their limits: the reason lies
+        // elsewhere.
+        FUZZ_CHECK(!marked && both_read);
+        break;
+      case NoRecordFor::kUnreadable:
+      case NoRecordFor::kOutOfRange:
+        FUZZ_CHECK(!both_read);
+        break;
+    }
     return 0;
   }
   FUZZ_CHECK(record.compare(0, 4, "ADD|") == 0);

@@ -43,7 +43,10 @@ for target in "${targets[@]}"; do
   log="$build/logs/$target.log"
   echo "== $target: ${seconds}s"
   status=0
-  "$build/fuzz/$target" "$corpus" "fuzz/corpus/$target" \
+  # A target's dictionary, fuzz/<target>.dict, where it has one.
+  dict=()
+  [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+  "$build/fuzz/$target" "$corpus" "fuzz/corpus/$target" "${dict[@]}" \
     -max_total_time="$seconds" -max_len="$(max_len_of "$target")" -timeout=20 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     >"$log" 2>&1 || status=$?
