@@ -1117,6 +1117,19 @@ const ReportCase kReportCases[] = {
        CrLf(Concat(kRecordFileStart,
                    {"ADD|APT|E180|*PAIS*|*NOMBRE1*|*NOMBRE2*|N 01~00.000|"
                     "E180~00.000|0  //|e"}))}}},
+    // A UTF-8 file's degree signs reach the reading as Windows-1252 bytes.
+    {"degree signs in a UTF-8 file",
+     {{"in.wpt", CrLf(Concat(kWaypointHeader, {"-1,GRADO,40\xC2\xB0"
+                                               "30.0'N,3\xC2\xBA"
+                                               "15'00\"W,,,,,,,Espa\xC3\xB1"
+                                               "a"}))}},
+     {"in.wpt", "out.txt", "I"},
+     {},
+     0,
+     {{"out.txt",
+       CrLf(Concat(kRecordFileStart,
+                   {"ADD|INT|GRADO|*PAIS*|N 40~30.000|W003~15.000  //|Espa\xF1"
+                    "a"}))}}},
     {"waypoints that do not read or lie beyond the limits, no kind letter",
      {{"in.wpt",
        CrLf(
