@@ -6,6 +6,7 @@
 //
 // The first byte chooses the kind letter: none, one of "ANVI", another
 // letter or the byte itself.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,9 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                             longitude == WaypointDegreesReading::kEmpty;
     switch (WhyNoRecord(line, file)) {
       case NoRecordFor::kNotAWaypoint:
-        FUZZ_CHECK(!marked);
-        FUZZ_CHECK(both_empty ||
-                   (FieldAt(line, ',', 2).empty() && !HasCoordinatePair(line)));
+        // Neither a mark nor a pair, and no name or no coordinate fields.
+        FUZZ_CHECK(!marked && !HasCoordinatePair(line));
+        FUZZ_CHECK(
+            FieldAt(line, ',', 2).empty() ||
+            (both_empty && std::count(line.begin(), line.end(), ',') < 3));
         break;
       case NoRecordFor::kNoName:
       case NoRecordFor::kNoKindLetter:

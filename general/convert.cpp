@@ -353,11 +353,20 @@ NoRecordFor WhyNoRecord(std::string_view line, const WaypointFileState& file) {
   const WaypointLineCut cut = CutWaypointLine(line);
   const PairReading pair = ReadPair(cut);
   const bool marked = cut.kind_marks != 0;
-  // A line that could be a waypoint: marked, or with some coordinate and a
-  // name or a coordinate pair.
+  // A line that is a waypoint: marked, with a coordinate pair, or with a
+  // name and coordinate fields (some coordinate, or a field 4 at all, which
+  // a waypoint whose coordinates are missing has).
+  auto has_field_four = [line] {
+    std::size_t comma = 0;
+    for (int n = 0; n < 3; ++n, ++comma) {
+      comma = line.find(',', comma);
+      if (comma == std::string_view::npos) return false;
+    }
+    return true;
+  };
   const bool waypoint =
-      marked || (pair != PairReading::kNone &&
-                 (!cut.name.empty() || HasCoordinatePair(line)));
+      marked || HasCoordinatePair(line) ||
+      (!cut.name.empty() && (pair != PairReading::kNone || has_field_four()));
   if (!waypoint) return NoRecordFor::kNotAWaypoint;
   if (pair == PairReading::kNone || pair == PairReading::kUnreadable) {
     return NoRecordFor::kUnreadable;

@@ -115,10 +115,10 @@ bool ReadWaypointLine(std::string_view line, WaypointFileState& file,
                       RecordOfWaypoint& record);
 
 // Why a waypoint-file line gives no record, as ReadWaypointLine reads it:
-// kNotAWaypoint for a line that is no waypoint (a header line, an empty
-// line, a line without a kind mark whose fields 3 and 4 are both empty,
-// or that has neither a name nor a coordinate pair). A waypoint is first
-// judged by its coordinates, then by its name and kind.
+// kNotAWaypoint for a line that is no waypoint: one without a kind mark
+// or a coordinate pair that has no name or no coordinate fields (a header
+// line, an empty line, a name alone). A waypoint is first judged by its
+// coordinates, missing ones unreadable, then by its name and kind.
 enum class NoRecordFor {
   kNotAWaypoint,
   kNoName,         // a coordinate pair, no name
