@@ -927,17 +927,20 @@ TEST_F(EndToEnd, ReplacesTheOldFilesWhole) {
   Write("in.txt", CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"}));
   Write("out.wpt", std::string(300000, 'x'));
   Write("Resto.TXT", std::string(300000, 'y'));
-  // Older than the input: replaced without a copy.
+  // Older than the input: the output's one line is its header, replaced
+  // without a copy; the side file's line, which the new one lacks, is kept.
   SetFileAge(Path("out.wpt"), 3600);
   SetFileAge(Path("Resto.TXT"), 3600);
   RunResult run = Run({"in.txt", "out.wpt"});
   EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, CrLf({"Copia guardada: Resto.TXT.bak"}));
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(Read("out.wpt"), CrLf(Concat(kWaypointHeader, {kMadridWaypoint})));
   EXPECT_EQ(Read("Resto.TXT"), CrLf({"ADD|FRQ|LEMD|TWR|1"}));
+  EXPECT_EQ(Read("Resto.TXT.bak"), std::string(300000, 'y'));
   EXPECT_EQ(NamesIn(dir_.path()),
-            (std::set<std::string>{"in.txt", "out.wpt", "Resto.TXT"}));
+            (std::set<std::string>{"in.txt", "out.wpt", "Resto.TXT",
+                                   "Resto.TXT.bak"}));
 }
 
 namespace {
@@ -980,7 +983,7 @@ const ReportCase kReportCases[] = {
       {"puntos.txt", "editado\r\n", 10},
       {"puntos.txt.bak", "copia vieja\r\n", 5000}},
      {"puntos.wpt", "puntos.txt"},
-     {"Copia guardada: puntos.txt.bak"},
+     {"Copia guardada: puntos.txt.bak (la copia anterior se ha sustituido)"},
      0,
      {{"puntos.txt", kRecordsBack}, {"puntos.txt.bak", "editado\r\n"}}},
     {"an output older than the input is replaced",
@@ -1009,7 +1012,8 @@ const ReportCase kReportCases[] = {
       {"Resto.TXT", "anterior\r\n", 5000},
       {"Resto.TXT.bak", "mas antiguo\r\n", 9000}},
      {"in.txt", "out.wpt"},
-     {"Resto.TXT anterior guardado como Resto.TXT.bak"},
+     {"Resto.TXT anterior guardado como Resto.TXT.bak (la copia anterior se "
+      "ha sustituido)"},
      0,
      {{"Resto.TXT", std::nullopt}, {"Resto.TXT.bak", "anterior\r\n"}}},
     {"the side file is the input: not retired",
@@ -1204,14 +1208,17 @@ TEST_F(EndToEnd, RoundTripKeepsGeneratedRecords) {
     std::vector<std::string> records;
     for (int i = 0; i < 400; ++i) records.push_back(RandomRecord(random));
     Write("in.txt", CrLf(records));
-    RunResult there = Run({"in.txt", "out.wpt"});
+    // Each file's own names: a file before would hold other lines, and
+    // would be kept as a copy.
+    const std::string out = "out" + std::to_string(file) + ".wpt";
+    const std::string back_name = "back" + std::to_string(file) + ".txt";
+    RunResult there = Run({"in.txt", out});
     ASSERT_EQ(there.exit_status, 0);
     EXPECT_EQ(there.errors, "");
-    RunResult back_run = Run({"out.wpt", "back.txt"});
+    RunResult back_run = Run({out, back_name});
     ASSERT_EQ(back_run.exit_status, 0);
-    // back.txt of the file before is older than out.wpt: no copy.
     EXPECT_EQ(back_run.errors, "");
-    std::vector<std::string> back = Lines(Read("back.txt"));
+    std::vector<std::string> back = Lines(Read(back_name));
     std::vector<std::string> want = Concat(kRecordFileStart, records);
     ASSERT_EQ(back.size(), want.size()) << "file " << file;
     for (std::size_t i = 0; i < want.size(); ++i) {
