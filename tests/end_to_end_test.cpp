@@ -332,6 +332,36 @@ TEST_F(EndToEnd, RetiresAnEarlierSideFileWhenNoLineIsDue) {
   EXPECT_EQ(Read("Resto.TXT.bak"), "from an earlier run\r\n");
 }
 
+// An edit of the side file outlives the runs after it: kept as a copy by
+// the run that replaces it, and not lost when a later run retires the
+// side file onto that copy.
+TEST_F(EndToEnd, AnEditedSideFileIsKeptThroughLaterRuns) {
+  const std::string frq = "ADD|FRQ|LEMD|TWR|1";
+  const std::string edit = "ADD|FRQ|LEMD|GND|121.700";
+  Write("in.txt", CrLf({kMadridRecord, frq}));
+  SetFileAge(Path("in.txt"), 600);
+  RunResult first = Run({"in.txt", "out.wpt"});
+  ASSERT_EQ(first.exit_status, 0);
+  EXPECT_EQ(Read("Resto.TXT"), CrLf({frq}));
+  Write("Resto.TXT", CrLf({frq, edit}));
+  SetFileAge(Path("Resto.TXT"), 300);
+  RunResult second = Run({"in.txt", "out.wpt"});
+  EXPECT_EQ(second.exit_status, 0);
+  EXPECT_EQ(second.errors, CrLf({"Copia guardada: Resto.TXT.bak"}));
+  EXPECT_EQ(Read("Resto.TXT"), CrLf({frq}));
+  EXPECT_EQ(Read("Resto.TXT.bak"), CrLf({frq, edit}));
+  // Nothing set aside: the side file is retired, its lines in the copy.
+  Write("in.txt", CrLf({kMadridRecord}));
+  RunResult third = Run({"in.txt", "out.wpt"});
+  EXPECT_EQ(third.exit_status, 0);
+  EXPECT_EQ(third.errors,
+            CrLf({"Resto.TXT anterior guardado como Resto.TXT.bak"}));
+  EXPECT_FALSE(Exists("Resto.TXT"));
+  EXPECT_EQ(Read("Resto.TXT.bak"), CrLf({frq, edit}));
+  EXPECT_TRUE(Exists("out.wpt"));
+  EXPECT_FALSE(Exists(".Resto.TXT.corvane-old"));
+}
+
 // Lone CRs, a LF inside a line, NUL bytes and a Ctrl-Z that hides the rest.
 TEST_F(EndToEnd, ReadsEveryLineEndAndWritesCrLf) {
   std::string input =
@@ -986,6 +1016,16 @@ const ReportCase kReportCases[] = {
      {"Copia guardada: puntos.txt.bak (la copia anterior se ha sustituido)"},
      0,
      {{"puntos.txt", kRecordsBack}, {"puntos.txt.bak", "editado\r\n"}}},
+    {"swapped arguments keep an edited record file older than the input",
+     {{"puntos.wpt", kWaypoints, 10},
+      {"puntos.txt",
+       kRecordsBack + "ADD|INT|NUEVO|ES|N 40~28.300|W003~33.650\r\n"}},
+     {"puntos.wpt", "puntos.txt"},
+     {"Copia guardada: puntos.txt.bak"},
+     0,
+     {{"puntos.txt", kRecordsBack},
+      {"puntos.txt.bak",
+       kRecordsBack + "ADD|INT|NUEVO|ES|N 40~28.300|W003~33.650\r\n"}}},
     {"an output older than the input is replaced",
      {{"puntos.wpt", kWaypoints}, {"puntos.txt", "viejo\r\n", 5000}},
      {"puntos.wpt", "puntos.txt"},
