@@ -7,6 +7,7 @@
 #include <string>
 
 #include "general/bytesearch.h"
+#include "general/outputs.h"
 #include "general/platform.h"
 #include "general/utf8.h"
 
@@ -535,8 +536,9 @@ void CloseInput() {
 }
 
 ClosedOutputs CloseChannels(bool retire_side_file) {
-  platform::PlacingRules rules;
+  PlacingRules rules;
   rules.input_time = channels.input.time;
+  if (channels.side_file_created) rules.side_file = kSideFileName;
   if (retire_side_file && !channels.side_file_created) {
     rules.retire = kSideFileName;
   }
@@ -544,9 +546,10 @@ ClosedOutputs CloseChannels(bool retire_side_file) {
   if (channels.side_file_created) FinishWriteChannel(channels.side_file);
   // Only now, with everything written, do the new files take the names;
   // the input is still open, so that no copy takes its name.
-  platform::PlacedFiles placed = platform::PutWrittenFilesInPlace(rules);
+  PlacedFiles placed = PutWrittenFilesInPlace(rules);
   CloseInput();
-  return {std::move(placed.kept_copies), std::move(placed.retired_as)};
+  return {std::move(placed.kept_copies), std::move(placed.retired_as),
+          std::move(placed.replaced_copies)};
 }
 
 std::uint64_t UnmappedCharacters() { return channels.input.unmapped; }

@@ -181,16 +181,20 @@ struct ClosedOutputs {
   std::vector<std::string> kept_copies;
   // The new name of the side file of an earlier run, or empty.
   std::string retired_side_file;
+  // The copies above (and the side file's new name) that replaced an older
+  // copy of other lines.
+  std::vector<std::string> replaced_copies;
 };
 
 // Closes the input, then the output, then the side file when it was
 // created, writing out what is still buffered; then the new output and side
-// file take their names (PutWrittenFilesInPlace). Until then each name
-// holds what it held before the run. A file replaced that is later than
-// the input (a file opened by OpenInput) and whose bytes change is kept as
-// "NAME.bak". With `retire_side_file`, when the side file was not created,
-// a side file of an earlier run in the working folder that is neither the
-// input nor the output is renamed "Resto.TXT.bak" in the same step.
+// file take their names (general/outputs: PutWrittenFilesInPlace). Until
+// then each name holds what it held before the run. A file replaced that
+// is later than the input (a file opened by OpenInput) and whose bytes
+// change, or that holds a line the new file lacks, is kept as "NAME.bak".
+// With `retire_side_file`, when the side file was not created, a side file
+// of an earlier run in the working folder that is neither the input nor
+// the output is renamed "Resto.TXT.bak" in the same step.
 ClosedOutputs CloseChannels(bool retire_side_file = false);
 
 // The characters of the input last read as UTF-8 that Windows-1252 lacks

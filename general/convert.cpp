@@ -118,6 +118,7 @@ void CloseAndReport(ConversionReport& report, bool retire_side_file) {
   ClosedOutputs closed = CloseChannels(retire_side_file);
   report.kept_copies = std::move(closed.kept_copies);
   report.retired_side_file = std::move(closed.retired_side_file);
+  report.replaced_copies = std::move(closed.replaced_copies);
 }
 
 }  // namespace

@@ -83,47 +83,95 @@ inline std::string KeptPathFor(std::string_view temporary) {
 // A regular file with one link, or a name that does not exist yet, is not
 // written itself: `name` is held unchanged (an existing file is opened, not
 // emptied) and the returned file is a new temporary file beside it, with
-// the old file's permission bits, that PutWrittenFilesInPlace later puts in
-// its place. Anything else (a device, a pipe, a file with several links, a
+// the old file's permission bits, that general/outputs later puts in its
+// place. Anything else (a device, a pipe, a file with several links, a
 // file whose folder takes no new file) is written in place: emptied when it
 // is a file, never when it is a device.
 FileHandle CreateForWriting(std::string_view name);
 
 // Ends the writing of `file` from CreateForWriting: a file written in place
-// is closed; a temporary file is forced to disk and closed, and waits for
-// PutWrittenFilesInPlace.
+// is closed; a temporary file is forced to disk and closed, and waits in
+// the table of written files until it is put in place (general/outputs).
 void FinishWriting(FileHandle file);
 
-// What PutWrittenFilesInPlace keeps besides the new files.
-struct PlacingRules {
-  // The input's modification time (ModificationTime), when it has one: an
-  // old file that is later than it and whose bytes differ from the new
-  // file's is kept as "NAME.bak" (replacing an older one).
-  std::optional<std::int64_t> input_time;
-  // A file to be renamed "NAME.bak" (replacing an older one) together with
-  // the new files, or empty.
-  std::string retire;
+// The temporary file's path for `name`, in the folder of the name (as the
+// system cuts its paths); empty when its last part names no file.
+std::string TemporaryPathOf(std::string_view name);
+
+// The primitives with which general/outputs puts the finished temporary
+// files in place. Between HoldInterruptions and LetInterruptionsGo,
+// Ctrl-C and the like wait (Windows: the table of written files is
+// locked), so that the table and the names on disk change together; the
+// table's calls below are made only then.
+void HoldInterruptions();
+void LetInterruptionsGo();
+
+// A temporary file that FinishWriting ended, waiting to take its name.
+struct WaitingFile {
+  int slot = 0;           // its row in the table of written files
+  std::string temporary;  // the finished temporary file
+  std::string target;     // the name it takes
+  // An old file holds the name, held unchanged since CreateForWriting.
+  bool replaces = false;
+  // The old file's modification time (ModificationTime), when told.
+  std::optional<std::int64_t> old_time;
 };
+std::vector<WaitingFile> WaitingFiles();
 
-// The copies that PutWrittenFilesInPlace kept, by name.
-struct PlacedFiles {
-  std::vector<std::string> kept_copies;  // of files replaced
-  std::string retired_as;  // the retired file's new name, or empty
+// Lets the old files held since CreateForWriting go where a held file
+// cannot be replaced (Windows); elsewhere they are let go by EndPlacing.
+void LetGoOfOldFiles();
+
+// Puts the finished temporary file `temporary` in place of `target`, so
+// that the name holds the whole new file or, on failure, what it held
+// (POSIX: rename(2); Windows: ReplaceFile, or MoveFileEx for a new name,
+// written through). With `old_as` not empty, the old file that `replaces`
+// the name keeps that second name too, where the system can give it one.
+struct Placing {
+  int error = 0;          // the system's error number, 0 when done
+  bool old_kept = false;  // the old file has the second name `old_as`
 };
+Placing PutInPlace(const std::string& temporary, const std::string& target,
+                   bool replaces, const std::string& old_as);
 
-// The suffix of a kept copy's name.
-inline constexpr std::string_view kKeptCopySuffix = ".bak";
+// Notes that the temporary file of the row `slot` took its name.
+void MarkPlaced(int slot);
 
-// Puts every temporary file that FinishWriting ended in place of its name
-// (POSIX: rename(2); Windows: ReplaceFile, or MoveFileEx for a new name), so
-// that the name holds the whole new file or, when this fails, the old one;
-// then lets the names go, and forces the folders' new entries to disk.
-// Ctrl-C and the like wait until it is done. The copies that `rules` asks
-// for are made first, in the same step: when any part fails, every name
-// holds what it held before, no copy made. No copy is made to a name that
-// a file open here holds (IsHeldOpen: the input) or that a new file takes,
-// nor of a file to retire that is held open.
-PlacedFiles PutWrittenFilesInPlace(const PlacingRules& rules = {});
+// Lets every waiting file's old file go and empties their rows.
+void EndPlacing();
+
+// Gives the file `from` the name `to`, replacing what `to` names (Windows:
+// written through). The system's error number, or 0.
+int Rename(const std::string& from, const std::string& to);
+
+// Makes `copy`, a new name, a copy of the file `from`: a second link where
+// the file system has links, else its bytes and permission bits, forced to
+// disk. The system's error number, or 0; no copy is left on failure.
+int MakeCopy(const std::string& from, const std::string& copy);
+
+// Removes the name `name`; never fails.
+void RemoveFile(const std::string& name);
+
+// True when something has the name `name` (a symbolic link is not
+// followed).
+bool NameTaken(const std::string& name);
+
+// True when `name` names a file on disk itself: not a folder, a device, a
+// pipe or a symbolic link.
+bool IsPlainFile(const std::string& name);
+
+// Opens `name` to read it beside its holders, without holding it; not
+// open when it cannot be. Read with ReadSome, closed with CloseQuietly.
+FileHandle OpenToCompare(const std::string& name);
+
+// Forces the folders of `names` to disk, so that the renames last; a
+// folder that cannot be forced is let go.
+void ForceFoldersOf(const std::vector<std::string>& names);
+
+// Throws the IoError for the system's error number `error` of an operation
+// on `name`, raised at `where` (a code address: CodeOffset).
+[[noreturn]] void RaiseError(int error, std::string_view name,
+                             const void* where);
 
 // True when `name` names a file that this run holds open through the
 // seam (Windows: that anyone holds open without letting it be renamed).

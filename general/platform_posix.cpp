@@ -264,12 +264,6 @@ bool IsSymbolicLink(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The temporary file's path for the file at `path`, in its folder; empty
-// when its last part names no file.
-std::string TemporaryPathOf(std::string_view path) {
-  return TemporaryPathFor(path, LastPathPart(path));
-}
-
 // Creates the temporary file `path`, new and locked. One that a run left
 // behind (killed, or on a power loss) is replaced; one that a channel or
 // another run writes now fails with EBUSY. -1 with errno set on failure.
@@ -468,38 +462,89 @@ std::int64_t TimeOf(const struct stat& st) {
          st.st_mtim.tv_nsec;
 }
 
-// True when the files at `a` and `b` hold different bytes (or cannot be
-// compared).
-bool BytesDiffer(const char* a, const char* b) {
-  int fa = open(a, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  int fb = open(b, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  bool differ = true;
-  struct stat sa, sb;
-  if (fa >= 0 && fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 &&
-      sa.st_size == sb.st_size) {
-    char ba[8192], bb[8192];
-    for (;;) {
-      ssize_t na = read(fa, ba, sizeof ba);
-      ssize_t nb = na > 0 ? read(fb, bb, static_cast<std::size_t>(na)) : 0;
-      if (na == 0) {
-        differ = false;
-        break;
-      }
-      if (na < 0 || nb != na || std::memcmp(ba, bb, na) != 0) break;
-    }
-  }
-  if (fa >= 0) close(fa);
-  if (fb >= 0) close(fb);
-  return differ;
+// The folder of `path`, as a name that opens it.
+std::string FolderOf(std::string_view path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  return std::string(path.substr(0, slash == 0 ? 1 : slash));
 }
 
-// Makes `copy`, a new file, a copy of the file at `from`: a second link
-// where the file system has links, else the bytes, forced to disk. Returns
-// 0, or the errno value of the failure (no copy left then).
-int CopyFileAt(const char* from, const std::string& copy) {
+sigset_t saved_interruptions;
+
+}  // namespace
+
+std::string TemporaryPathOf(std::string_view name) {
+  return TemporaryPathFor(name, LastPathPart(name));
+}
+
+void HoldInterruptions() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kInterruptions) sigaddset(&set, signal_number);
+  sigprocmask(SIG_BLOCK, &set, &saved_interruptions);
+}
+
+void LetInterruptionsGo() {
+  sigprocmask(SIG_SETMASK, &saved_interruptions, nullptr);
+}
+
+std::vector<WaitingFile> WaitingFiles() {
+  std::vector<WaitingFile> waiting;
+  for (int slot = 0; slot < static_cast<int>(std::size(written_files));
+       ++slot) {
+    const WrittenFile& w = written_files[slot];
+    if (!w.used || !w.finished) continue;
+    WaitingFile file;
+    file.slot = slot;
+    file.temporary = w.temporary;
+    file.target = w.target;
+    file.replaces = w.held >= 0;
+    struct stat st;
+    if (file.replaces && fstat(w.held, &st) == 0) file.old_time = TimeOf(st);
+    waiting.push_back(std::move(file));
+  }
+  return waiting;
+}
+
+// rename(2) replaces a file that this run holds open.
+void LetGoOfOldFiles() {}
+
+Placing PutInPlace(const std::string& temporary, const std::string& target,
+                   bool replaces, const std::string& old_as) {
+  Placing placing;
+  if (replaces && !old_as.empty()) {
+    unlink(old_as.c_str());
+    placing.old_kept = link(target.c_str(), old_as.c_str()) == 0;
+  }
+  if (rename(temporary.c_str(), target.c_str()) != 0) {
+    placing.error = errno;
+    if (placing.old_kept) unlink(old_as.c_str());
+    placing.old_kept = false;
+  }
+  return placing;
+}
+
+void MarkPlaced(int slot) { written_files[slot].temporary_exists = 0; }
+
+void EndPlacing() {
+  for (WrittenFile& w : written_files) {
+    if (!w.used || !w.finished) continue;
+    if (w.held >= 0) {
+      Release(w.held);
+      close(w.held);
+    }
+    ClearWrittenFile(w);
+  }
+}
+
+int Rename(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int MakeCopy(const std::string& from, const std::string& copy) {
   unlink(copy.c_str());
-  if (link(from, copy.c_str()) == 0) return 0;
-  int in = open(from, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (link(from.c_str(), copy.c_str()) == 0) return 0;
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (in < 0) return errno;
   int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (out < 0) {
@@ -531,42 +576,26 @@ int CopyFileAt(const char* from, const std::string& copy) {
   return error;
 }
 
-// A name that takes a copy of an old file, "NAME.bak", with the new files.
-struct CopyMove {
-  std::string from;   // a copy made for it, or the retired file itself
-  std::string to;     // NAME.bak
-  std::string older;  // the older NAME.bak under a second name, or empty
-  bool retired = false;
-  bool done = false;
-};
+void RemoveFile(const std::string& name) { unlink(name.c_str()); }
 
-// Puts back what the copy moves `moves` did, the last first.
-void PutBackCopyMoves(std::vector<CopyMove>& moves) {
-  for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
-    if (m->done) {
-      if (m->retired) {
-        rename(m->to.c_str(), m->from.c_str());
-      } else {
-        unlink(m->to.c_str());
-      }
-      m->done = false;
-    }
-    if (!m->older.empty()) rename(m->older.c_str(), m->to.c_str());
-    if (!m->retired) unlink(m->from.c_str());
-  }
-  moves.clear();
+bool NameTaken(const std::string& name) {
+  struct stat st;
+  return lstat(name.c_str(), &st) == 0;
 }
 
-// The folder of `path`, as a name that opens it.
-std::string FolderOf(std::string_view path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string_view::npos) return ".";
-  return std::string(path.substr(0, slash == 0 ? 1 : slash));
+bool IsPlainFile(const std::string& name) {
+  struct stat st;
+  return lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Forces the entries of each folder in `folders` to disk, so that the
-// renames last; a folder that cannot be forced is let go.
-void ForceFolders(std::vector<std::string> folders) {
+FileHandle OpenToCompare(const std::string& name) {
+  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  return {fd};
+}
+
+void ForceFoldersOf(const std::vector<std::string>& names) {
+  std::vector<std::string> folders;
+  for (const std::string& name : names) folders.push_back(FolderOf(name));
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
   for (const std::string& folder : folders) {
@@ -577,120 +606,8 @@ void ForceFolders(std::vector<std::string> folders) {
   }
 }
 
-}  // namespace
-
-PlacedFiles PutWrittenFilesInPlace(const PlacingRules& rules) {
-  const void* where = __builtin_return_address(0);
-  InterruptionsHeld interruptions;
-  PlacedFiles placed;
-  // Each old file keeps a second name until every new one is in place, so
-  // that a failed replacement can put back the ones before it. Where the
-  // file system has no links, a failure after the first leaves that one.
-  std::vector<WrittenFile*> waiting;
-  for (WrittenFile& w : written_files) {
-    if (w.used && w.finished) waiting.push_back(&w);
-  }
-  // The copies first: an old file later than the input whose bytes the
-  // new file changes, and the file to retire.
-  std::vector<CopyMove> moves;
-  // A copy never takes the name of an open file (the input) or of a new one.
-  auto may_take = [&](const std::string& to) {
-    if (IsHeldOpen(to)) return false;
-    return std::none_of(waiting.begin(), waiting.end(),
-                        [&](const WrittenFile* w) { return to == w->target; });
-  };
-  auto fail = [&](int error, std::string_view name) {
-    PutBackCopyMoves(moves);
-    RaiseOsError(error, name, where);
-  };
-  for (WrittenFile* w : waiting) {
-    struct stat st;
-    if (!rules.input_time || w->held < 0 || fstat(w->held, &st) != 0 ||
-        TimeOf(st) <= *rules.input_time ||
-        !BytesDiffer(w->target, w->temporary)) {
-      continue;
-    }
-    CopyMove m;
-    m.to = std::string(w->target) + std::string(kKeptCopySuffix);
-    if (!may_take(m.to)) continue;
-    m.from = TemporaryPathOf(m.to);
-    if (int error = CopyFileAt(w->target, m.from); error != 0) {
-      fail(error, w->target);
-    }
-    moves.push_back(std::move(m));
-  }
-  if (!rules.retire.empty()) {
-    struct stat st;
-    std::string to = rules.retire + std::string(kKeptCopySuffix);
-    if (lstat(rules.retire.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        !IsHeldOpen(rules.retire) && may_take(to)) {
-      CopyMove m;
-      m.from = rules.retire;
-      m.to = std::move(to);
-      m.retired = true;
-      moves.push_back(std::move(m));
-    }
-  }
-  for (CopyMove& m : moves) {
-    struct stat st;
-    if (lstat(m.to.c_str(), &st) == 0) {
-      m.older = KeptPathFor(TemporaryPathOf(m.to));
-      if (rename(m.to.c_str(), m.older.c_str()) != 0) fail(errno, m.to);
-    }
-    if (rename(m.from.c_str(), m.to.c_str()) != 0) fail(errno, m.to);
-    m.done = true;
-  }
-  std::vector<std::string> kept(waiting.size());
-  for (std::size_t i = 0; i < waiting.size(); ++i) {
-    if (waiting.size() < 2 || waiting[i]->held < 0) continue;
-    kept[i] = KeptPathFor(waiting[i]->temporary);
-    unlink(kept[i].c_str());
-    if (link(waiting[i]->target, kept[i].c_str()) != 0) kept[i].clear();
-  }
-  for (std::size_t i = 0; i < waiting.size(); ++i) {
-    WrittenFile& w = *waiting[i];
-    if (rename(w.temporary, w.target) == 0) {
-      w.temporary_exists = 0;
-      continue;
-    }
-    int error = errno;
-    for (std::size_t j = 0; j < i; ++j) {
-      // Put back: the old file, or no file where the name was new.
-      if (!kept[j].empty()) {
-        rename(kept[j].c_str(), waiting[j]->target);
-        kept[j].clear();
-      } else if (waiting[j]->held < 0) {
-        unlink(waiting[j]->target);
-      }
-    }
-    for (const std::string& k : kept) {
-      if (!k.empty()) unlink(k.c_str());
-    }
-    fail(error, w.target);
-  }
-  for (const std::string& k : kept) {
-    if (!k.empty()) unlink(k.c_str());
-  }
-  std::vector<std::string> folders;
-  for (CopyMove& m : moves) {
-    if (!m.older.empty()) unlink(m.older.c_str());
-    if (m.retired) {
-      placed.retired_as = m.to;
-    } else {
-      placed.kept_copies.push_back(m.to);
-    }
-    folders.push_back(FolderOf(m.to));
-  }
-  for (WrittenFile* w : waiting) {
-    folders.push_back(FolderOf(w->target));
-    if (w->held >= 0) {
-      Release(w->held);
-      close(w->held);
-    }
-    ClearWrittenFile(*w);
-  }
-  ForceFolders(std::move(folders));
-  return placed;
+void RaiseError(int error, std::string_view name, const void* where) {
+  RaiseOsError(error, name, where);
 }
 
 bool IsHeldOpen(std::string_view name) {

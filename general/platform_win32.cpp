@@ -142,12 +142,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   return FALSE;
 }
 
-// The temporary file's name for `name`, in its folder; empty when its last
-// part names no file.
-std::string TemporaryPathOf(std::string_view name) {
-  return TemporaryPathFor(name, LastPathPart(name));
-}
-
 // `name` with its folder in full; as it is when that cannot be told.
 // (ReplaceFile under Wine refuses a name without a folder part.)
 std::string FullPathOf(const std::string& name) {
@@ -224,6 +218,10 @@ FileHandle CreateBeside(std::string_view name, HANDLE held, const void* where) {
 }
 
 }  // namespace
+
+std::string TemporaryPathOf(std::string_view name) {
+  return TemporaryPathFor(name, LastPathPart(name));
+}
 
 bool CanOpenForReading(std::string_view name) {
   HANDLE handle = Open(name, GENERIC_READ, OPEN_EXISTING);
@@ -306,74 +304,118 @@ std::int64_t TimeOf(const FILETIME& time) {
       time.dwLowDateTime);
 }
 
-HANDLE OpenToCompare(const std::string& name) {
-  return CreateFileA(name.c_str(), GENERIC_READ,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// True when the files `a` and `b` hold different bytes (or cannot be
-// compared).
-bool BytesDiffer(const std::string& a, const std::string& b) {
-  HANDLE fa = OpenToCompare(a);
-  HANDLE fb = OpenToCompare(b);
-  bool differ = true;
-  LARGE_INTEGER sa, sb;
-  if (fa != INVALID_HANDLE_VALUE && fb != INVALID_HANDLE_VALUE &&
-      GetFileSizeEx(fa, &sa) && GetFileSizeEx(fb, &sb) &&
-      sa.QuadPart == sb.QuadPart) {
-    char ba[8192], bb[8192];
-    for (;;) {
-      DWORD na = 0, nb = 0;
-      if (!ReadFile(fa, ba, sizeof ba, &na, nullptr)) break;
-      if (na == 0) {
-        differ = false;
-        break;
-      }
-      if (!ReadFile(fb, bb, na, &nb, nullptr) || nb != na ||
-          memcmp(ba, bb, na) != 0) {
-        break;
-      }
-    }
-  }
-  if (fa != INVALID_HANDLE_VALUE) CloseHandle(fa);
-  if (fb != INVALID_HANDLE_VALUE) CloseHandle(fb);
-  return differ;
-}
-
-// A name that takes a copy of an old file, "NAME.bak", with the new files.
-struct CopyMove {
-  std::string from;   // a copy made for it, or the retired file itself
-  std::string to;     // NAME.bak
-  std::string older;  // the older NAME.bak under a second name, or empty
-  bool retired = false;
-  bool done = false;
-};
-
 constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
-// Puts back what the copy moves `moves` did, the last first.
-void PutBackCopyMoves(std::vector<CopyMove>& moves) {
-  for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
-    if (m->done) {
-      if (m->retired) {
-        MoveFileExA(m->to.c_str(), m->from.c_str(), kMoveFlags);
-      } else {
-        DeleteFileA(m->to.c_str());
-      }
-      m->done = false;
+}  // namespace
+
+void HoldInterruptions() { AcquireSRWLockExclusive(&written_lock); }
+
+void LetInterruptionsGo() { ReleaseSRWLockExclusive(&written_lock); }
+
+std::vector<WaitingFile> WaitingFiles() {
+  std::vector<WaitingFile> waiting;
+  for (int slot = 0; slot < static_cast<int>(std::size(written_files));
+       ++slot) {
+    const WrittenFile& w = written_files[slot];
+    if (!w.used || !w.finished) continue;
+    WaitingFile file;
+    file.slot = slot;
+    file.temporary = w.temporary;
+    file.target = w.target;
+    file.replaces = w.held != INVALID_HANDLE_VALUE;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (file.replaces && GetFileInformationByHandle(w.held, &info)) {
+      file.old_time = TimeOf(info.ftLastWriteTime);
     }
-    if (!m->older.empty()) {
-      MoveFileExA(m->older.c_str(), m->to.c_str(), kMoveFlags);
-    }
-    if (!m->retired) DeleteFileA(m->from.c_str());
+    waiting.push_back(std::move(file));
   }
-  moves.clear();
+  return waiting;
 }
 
-// Forces the entries of the folder of each name in `names` to disk, so
-// that the renames last; a folder that cannot be forced is let go.
-void ForceFolders(const std::vector<std::string>& names) {
+// A file held open cannot be replaced: the names are let go, so that the
+// new files can take them.
+void LetGoOfOldFiles() {
+  for (WrittenFile& w : written_files) {
+    if (!w.used || !w.finished || w.held == INVALID_HANDLE_VALUE) continue;
+    CloseHandle(w.held);
+    w.held = INVALID_HANDLE_VALUE;
+  }
+}
+
+Placing PutInPlace(const std::string& temporary, const std::string& target,
+                   bool replaces, const std::string& old_as) {
+  Placing placing;
+  std::string kept;
+  if (replaces && !old_as.empty()) {
+    kept = FullPathOf(old_as);
+    DeleteFileA(kept.c_str());
+  }
+  const char* backup = kept.empty() ? nullptr : kept.c_str();
+  bool done =
+      replaces
+          ? ReplaceFileA(FullPathOf(target).c_str(),
+                         FullPathOf(temporary).c_str(), backup,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+          : MoveFileExA(temporary.c_str(), target.c_str(), kMoveFlags) != 0;
+  if (done) {
+    placing.old_kept = backup != nullptr;
+    return placing;
+  }
+  placing.error = static_cast<int>(GetLastError());
+  // The old file may have gone to its second name already.
+  if (backup != nullptr &&
+      placing.error == static_cast<int>(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)) {
+    MoveFileExA(backup, target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
+  return placing;
+}
+
+void MarkPlaced(int slot) { written_files[slot].temporary_exists = false; }
+
+void EndPlacing() {
+  for (WrittenFile& w : written_files) {
+    if (!w.used || !w.finished) continue;
+    if (w.held != INVALID_HANDLE_VALUE) CloseHandle(w.held);
+    ClearWrittenFile(w);
+  }
+}
+
+int Rename(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), kMoveFlags)
+             ? 0
+             : static_cast<int>(GetLastError());
+}
+
+int MakeCopy(const std::string& from, const std::string& copy) {
+  if (CopyFileA(from.c_str(), copy.c_str(), FALSE)) return 0;
+  int error = static_cast<int>(GetLastError());
+  DeleteFileA(copy.c_str());
+  return error;
+}
+
+void RemoveFile(const std::string& name) { DeleteFileA(name.c_str()); }
+
+bool NameTaken(const std::string& name) {
+  return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsPlainFile(const std::string& name) {
+  DWORD attributes = GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes &
+           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+FileHandle OpenToCompare(const std::string& name) {
+  HANDLE handle =
+      CreateFileA(name.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  return FileHandleOf(handle);
+}
+
+void ForceFoldersOf(const std::vector<std::string>& names) {
   std::vector<std::string> folders;
   for (const std::string& name : names) {
     std::string full = FullPathOf(name);
@@ -394,151 +436,8 @@ void ForceFolders(const std::vector<std::string>& names) {
   }
 }
 
-}  // namespace
-
-PlacedFiles PutWrittenFilesInPlace(const PlacingRules& rules) {
-  const void* where = __builtin_return_address(0);
-  PlacedFiles placed;
-  DWORD error = 0;
-  std::vector<std::string> names;
-  {
-    WrittenFilesLocked locked;
-    std::vector<WrittenFile*> waiting;
-    for (WrittenFile& w : written_files) {
-      if (w.used && w.finished) waiting.push_back(&w);
-    }
-    // A copy never takes the name of an open file (the input) or of a new
-    // one; asked while the old files are still held.
-    auto may_take = [&](const std::string& to) {
-      if (IsHeldOpen(to)) return false;
-      return std::none_of(
-          waiting.begin(), waiting.end(),
-          [&](const WrittenFile* w) { return to == w->target; });
-    };
-    const std::string retire_to = rules.retire + std::string(kKeptCopySuffix);
-    const bool retire = !rules.retire.empty() && !IsHeldOpen(rules.retire) &&
-                        may_take(retire_to);
-    // The names are let go, so that the new files can take them; an old
-    // file later than the input is noted first.
-    std::vector<bool> replaces(waiting.size());
-    std::vector<bool> newer(waiting.size());
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-      replaces[i] = waiting[i]->held != INVALID_HANDLE_VALUE;
-      BY_HANDLE_FILE_INFORMATION info;
-      newer[i] = replaces[i] && rules.input_time &&
-                 GetFileInformationByHandle(waiting[i]->held, &info) &&
-                 TimeOf(info.ftLastWriteTime) > *rules.input_time &&
-                 may_take(waiting[i]->target + std::string(kKeptCopySuffix));
-      if (replaces[i]) CloseHandle(waiting[i]->held);
-      waiting[i]->held = INVALID_HANDLE_VALUE;
-    }
-    // The copies first: an old file later than the input whose bytes the
-    // new file changes, and the file to retire.
-    std::vector<CopyMove> moves;
-    for (std::size_t i = 0; i < waiting.size() && error == 0; ++i) {
-      WrittenFile& w = *waiting[i];
-      if (!newer[i] || !BytesDiffer(w.target, w.temporary)) continue;
-      CopyMove m;
-      m.to = w.target + std::string(kKeptCopySuffix);
-      m.from = TemporaryPathOf(m.to);
-      if (!CopyFileA(w.target.c_str(), m.from.c_str(), FALSE)) {
-        error = GetLastError();
-        DeleteFileA(m.from.c_str());
-        break;
-      }
-      moves.push_back(std::move(m));
-    }
-    if (error == 0 && retire) {
-      DWORD attributes = GetFileAttributesA(rules.retire.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES &&
-          !(attributes &
-            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        CopyMove m;
-        m.from = rules.retire;
-        m.to = retire_to;
-        m.retired = true;
-        moves.push_back(std::move(m));
-      }
-    }
-    for (CopyMove& m : moves) {
-      if (error != 0) break;
-      if (GetFileAttributesA(m.to.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        m.older = KeptPathFor(TemporaryPathOf(m.to));
-        if (!MoveFileExA(m.to.c_str(), m.older.c_str(), kMoveFlags)) {
-          error = GetLastError();
-          m.older.clear();
-          break;
-        }
-      }
-      if (!MoveFileExA(m.from.c_str(), m.to.c_str(), kMoveFlags)) {
-        error = GetLastError();
-        break;
-      }
-      m.done = true;
-    }
-    // Each old file keeps a second name until every new one is in place,
-    // so that a failed replacement can put back the ones before it.
-    std::vector<std::string> kept(waiting.size());
-    for (std::size_t i = 0; i < waiting.size() && error == 0; ++i) {
-      WrittenFile& w = *waiting[i];
-      if (waiting.size() > 1 && replaces[i]) {
-        kept[i] = FullPathOf(KeptPathFor(w.temporary));
-        DeleteFileA(kept[i].c_str());
-      }
-      const char* backup = kept[i].empty() ? nullptr : kept[i].c_str();
-      bool done = replaces[i]
-                      ? ReplaceFileA(FullPathOf(w.target).c_str(),
-                                     FullPathOf(w.temporary).c_str(), backup,
-                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                     nullptr) != 0
-                      : MoveFileExA(w.temporary.c_str(), w.target.c_str(),
-                                    kMoveFlags) != 0;
-      if (done) {
-        w.temporary_exists = false;
-        continue;
-      }
-      error = GetLastError();
-      // The old file may have gone to its second name already.
-      if (backup != nullptr && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-        MoveFileExA(backup, w.target.c_str(), MOVEFILE_REPLACE_EXISTING);
-      }
-      kept[i].clear();
-      for (std::size_t j = 0; j < i; ++j) {
-        // Put back: the old file, or no file where the name was new.
-        if (!kept[j].empty()) {
-          MoveFileExA(kept[j].c_str(), waiting[j]->target.c_str(),
-                      MOVEFILE_REPLACE_EXISTING);
-          kept[j].clear();
-        } else if (!replaces[j]) {
-          DeleteFileA(waiting[j]->target.c_str());
-        }
-      }
-      break;
-    }
-    for (const std::string& k : kept) {
-      if (!k.empty()) DeleteFileA(k.c_str());
-    }
-    if (error != 0) {
-      PutBackCopyMoves(moves);
-    } else {
-      for (CopyMove& m : moves) {
-        if (!m.older.empty()) DeleteFileA(m.older.c_str());
-        if (m.retired) {
-          placed.retired_as = m.to;
-        } else {
-          placed.kept_copies.push_back(m.to);
-        }
-        names.push_back(m.to);
-      }
-      for (WrittenFile* w : waiting) {
-        names.push_back(w->target);
-        ClearWrittenFile(*w);
-      }
-    }
-  }
-  if (error != 0) Throw(error, where);
-  ForceFolders(names);
-  return placed;
+void RaiseError(int error, std::string_view, const void* where) {
+  Throw(static_cast<DWORD>(error), where);
 }
 
 bool IsHeldOpen(std::string_view name) {

@@ -1,5 +1,6 @@
 #include "general/report.h"
 
+#include <algorithm>
 #include <string>
 
 namespace corvane {
@@ -89,11 +90,19 @@ std::vector<std::string> ReportLines(const ConversionReport& r) {
                     " UTF-8 sin forma en Windows-1252, cambiado" +
                     (r.unmapped_characters == 1 ? "" : "s") + " por \"?\"");
   }
+  // A copy that replaced an older one says so.
+  auto replaced = [&](const std::string& copy) -> std::string {
+    return std::find(r.replaced_copies.begin(), r.replaced_copies.end(),
+                     copy) == r.replaced_copies.end()
+               ? ""
+               : " (la copia anterior se ha sustituido)";
+  };
   for (const std::string& copy : r.kept_copies) {
-    lines.push_back("Copia guardada: " + copy);
+    lines.push_back("Copia guardada: " + copy + replaced(copy));
   }
   if (!r.retired_side_file.empty()) {
-    lines.push_back("Resto.TXT anterior guardado como " + r.retired_side_file);
+    lines.push_back("Resto.TXT anterior guardado como " + r.retired_side_file +
+                    replaced(r.retired_side_file));
   }
   return lines;
 }

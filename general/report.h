@@ -59,6 +59,8 @@ struct ConversionReport {
   std::vector<std::string> kept_copies;
   // The side file of an earlier run, renamed to this name; empty when none.
   std::string retired_side_file;
+  // The copies above that replaced an older copy holding other lines.
+  std::vector<std::string> replaced_copies;
 };
 
 // The report's lines, without line ends, in Windows-1252: none for a run

@@ -332,6 +332,36 @@ TEST_F(EndToEnd, RetiresAnEarlierSideFileWhenNoLineIsDue) {
   EXPECT_EQ(Read("Resto.TXT.bak"), "from an earlier run\r\n");
 }
 
+// An edit of the side file outlives the runs after it: kept as a copy by
+// the run that replaces it, and not lost when a later run retires the
+// side file onto that copy.
+TEST_F(EndToEnd, AnEditedSideFileIsKeptThroughLaterRuns) {
+  const std::string frq = "ADD|FRQ|LEMD|TWR|1";
+  const std::string edit = "ADD|FRQ|LEMD|GND|121.700";
+  Write("in.txt", CrLf({kMadridRecord, frq}));
+  SetFileAge(Path("in.txt"), 600);
+  RunResult first = Run({"in.txt", "out.wpt"});
+  ASSERT_EQ(first.exit_status, 0);
+  EXPECT_EQ(Read("Resto.TXT"), CrLf({frq}));
+  Write("Resto.TXT", CrLf({frq, edit}));
+  SetFileAge(Path("Resto.TXT"), 300);
+  RunResult second = Run({"in.txt", "out.wpt"});
+  EXPECT_EQ(second.exit_status, 0);
+  EXPECT_EQ(second.errors, CrLf({"Copia guardada: Resto.TXT.bak"}));
+  EXPECT_EQ(Read("Resto.TXT"), CrLf({frq}));
+  EXPECT_EQ(Read("Resto.TXT.bak"), CrLf({frq, edit}));
+  // Nothing set aside: the side file is retired, its lines in the copy.
+  Write("in.txt", CrLf({kMadridRecord}));
+  RunResult third = Run({"in.txt", "out.wpt"});
+  EXPECT_EQ(third.exit_status, 0);
+  EXPECT_EQ(third.errors,
+            CrLf({"Resto.TXT anterior guardado como Resto.TXT.bak"}));
+  EXPECT_FALSE(Exists("Resto.TXT"));
+  EXPECT_EQ(Read("Resto.TXT.bak"), CrLf({frq, edit}));
+  EXPECT_TRUE(Exists("out.wpt"));
+  EXPECT_FALSE(Exists(".Resto.TXT.corvane-old"));
+}
+
 // Lone CRs, a LF inside a line, NUL bytes and a Ctrl-Z that hides the rest.
 TEST_F(EndToEnd, ReadsEveryLineEndAndWritesCrLf) {
   std::string input =
@@ -927,17 +957,20 @@ TEST_F(EndToEnd, ReplacesTheOldFilesWhole) {
   Write("in.txt", CrLf({kMadridRecord, "ADD|FRQ|LEMD|TWR|1"}));
   Write("out.wpt", std::string(300000, 'x'));
   Write("Resto.TXT", std::string(300000, 'y'));
-  // Older than the input: replaced without a copy.
+  // Older than the input: the output's one line is its header, replaced
+  // without a copy; the side file's line, which the new one lacks, is kept.
   SetFileAge(Path("out.wpt"), 3600);
   SetFileAge(Path("Resto.TXT"), 3600);
   RunResult run = Run({"in.txt", "out.wpt"});
   EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, CrLf({"Copia guardada: Resto.TXT.bak"}));
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(Read("out.wpt"), CrLf(Concat(kWaypointHeader, {kMadridWaypoint})));
   EXPECT_EQ(Read("Resto.TXT"), CrLf({"ADD|FRQ|LEMD|TWR|1"}));
+  EXPECT_EQ(Read("Resto.TXT.bak"), std::string(300000, 'y'));
   EXPECT_EQ(NamesIn(dir_.path()),
-            (std::set<std::string>{"in.txt", "out.wpt", "Resto.TXT"}));
+            (std::set<std::string>{"in.txt", "out.wpt", "Resto.TXT",
+                                   "Resto.TXT.bak"}));
 }
 
 namespace {
@@ -980,9 +1013,19 @@ const ReportCase kReportCases[] = {
       {"puntos.txt", "editado\r\n", 10},
       {"puntos.txt.bak", "copia vieja\r\n", 5000}},
      {"puntos.wpt", "puntos.txt"},
-     {"Copia guardada: puntos.txt.bak"},
+     {"Copia guardada: puntos.txt.bak (la copia anterior se ha sustituido)"},
      0,
      {{"puntos.txt", kRecordsBack}, {"puntos.txt.bak", "editado\r\n"}}},
+    {"swapped arguments keep an edited record file older than the input",
+     {{"puntos.wpt", kWaypoints, 10},
+      {"puntos.txt",
+       kRecordsBack + "ADD|INT|NUEVO|ES|N 40~28.300|W003~33.650\r\n"}},
+     {"puntos.wpt", "puntos.txt"},
+     {"Copia guardada: puntos.txt.bak"},
+     0,
+     {{"puntos.txt", kRecordsBack},
+      {"puntos.txt.bak",
+       kRecordsBack + "ADD|INT|NUEVO|ES|N 40~28.300|W003~33.650\r\n"}}},
     {"an output older than the input is replaced",
      {{"puntos.wpt", kWaypoints}, {"puntos.txt", "viejo\r\n", 5000}},
      {"puntos.wpt", "puntos.txt"},
@@ -1009,7 +1052,8 @@ const ReportCase kReportCases[] = {
       {"Resto.TXT", "anterior\r\n", 5000},
       {"Resto.TXT.bak", "mas antiguo\r\n", 9000}},
      {"in.txt", "out.wpt"},
-     {"Resto.TXT anterior guardado como Resto.TXT.bak"},
+     {"Resto.TXT anterior guardado como Resto.TXT.bak (la copia anterior se "
+      "ha sustituido)"},
      0,
      {{"Resto.TXT", std::nullopt}, {"Resto.TXT.bak", "anterior\r\n"}}},
     {"the side file is the input: not retired",
@@ -1282,14 +1326,17 @@ TEST_F(EndToEnd, RoundTripKeepsGeneratedRecords) {
     std::vector<std::string> records;
     for (int i = 0; i < 400; ++i) records.push_back(RandomRecord(random));
     Write("in.txt", CrLf(records));
-    RunResult there = Run({"in.txt", "out.wpt"});
+    // Each file's own names: a file before would hold other lines, and
+    // would be kept as a copy.
+    const std::string out = "out" + std::to_string(file) + ".wpt";
+    const std::string back_name = "back" + std::to_string(file) + ".txt";
+    RunResult there = Run({"in.txt", out});
     ASSERT_EQ(there.exit_status, 0);
     EXPECT_EQ(there.errors, "");
-    RunResult back_run = Run({"out.wpt", "back.txt"});
+    RunResult back_run = Run({out, back_name});
     ASSERT_EQ(back_run.exit_status, 0);
-    // back.txt of the file before is older than out.wpt: no copy.
     EXPECT_EQ(back_run.errors, "");
-    std::vector<std::string> back = Lines(Read("back.txt"));
+    std::vector<std::string> back = Lines(Read(back_name));
     std::vector<std::string> want = Concat(kRecordFileStart, records);
     ASSERT_EQ(back.size(), want.size()) << "file " << file;
     for (std::size_t i = 0; i < want.size(); ++i) {

@@ -94,6 +94,16 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
        },
        {"Copia guardada: salida.txt.bak", "Copia guardada: Resto.TXT.bak",
         "Resto.TXT anterior guardado como Resto.TXT.bak"}},
+      {"copies that replaced older ones",
+       [](ConversionReport& r) {
+         r.kept_copies = {"salida.txt.bak", "otra.txt.bak"};
+         r.retired_side_file = "Resto.TXT.bak";
+         r.replaced_copies = {"otra.txt.bak", "Resto.TXT.bak"};
+       },
+       {"Copia guardada: salida.txt.bak",
+        "Copia guardada: otra.txt.bak (la copia anterior se ha sustituido)",
+        "Resto.TXT anterior guardado como Resto.TXT.bak (la copia anterior se "
+        "ha sustituido)"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

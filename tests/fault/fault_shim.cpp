@@ -21,6 +21,9 @@
 //   fail-rename  rename, renameat and renameat2 of it to another name;
 //   fail-read    every read once a descriptor that read from it has been
 //                closed (the scan of the input is over).
+//   fail-link    link and linkat of any file, as on a file system without
+//                hard links (CORVANE_SHIM_NAME is not needed).
+// Actions joined by "+" happen together ("fail-link+fail-write").
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -59,7 +62,19 @@ const char* Env(const char* name) {
 }
 
 bool IsAction(const char* action) {
-  return std::strcmp(Env("CORVANE_SHIM_ACTION"), action) == 0;
+  const std::size_t length = std::strlen(action);
+  for (const char* part = Env("CORVANE_SHIM_ACTION"); *part != '\0';) {
+    const char* end = std::strchr(part, '+');
+    const std::size_t part_length = end != nullptr
+                                        ? static_cast<std::size_t>(end - part)
+                                        : std::strlen(part);
+    if (part_length == length && std::strncmp(part, action, length) == 0) {
+      return true;
+    }
+    if (end == nullptr) break;
+    part = end + 1;
+  }
+  return false;
 }
 
 template <typename F>
@@ -321,6 +336,26 @@ int close(int fd) {
     return -1;
   }
   return result;
+}
+
+int link(const char* from, const char* to) {
+  static auto real = Next<int (*)(const char*, const char*)>("link");
+  if (IsAction("fail-link")) {
+    errno = ShimErrno();
+    return -1;
+  }
+  return real(from, to);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to,
+           int flags) {
+  static auto real =
+      Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  if (IsAction("fail-link")) {
+    errno = ShimErrno();
+    return -1;
+  }
+  return real(from_dir, from, to_dir, to, flags);
 }
 
 int rename(const char* from, const char* to) {

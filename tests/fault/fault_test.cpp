@@ -14,9 +14,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/test_util.h"
@@ -434,6 +436,111 @@ TEST(FailedRun, LeavesTheOutputAndTheSideFileAsTheyWere) {
       EXPECT_EQ(ReadFile(dir.File("in.txt")), c.input);
       ExpectUntouched(dir.path(), had_old, {"in.txt"});
     }
+  }
+}
+
+// An old file of many lines, more than one block of a copy.
+std::string ManyOldLines() {
+  std::string bytes;
+  for (int i = 0; i < 1500; ++i) {
+    bytes += "ADD|FRQ|OLD" + std::to_string(i) + "|TWR|1\r\n";
+  }
+  return bytes;
+}
+
+// The names in `folder` with the bytes of each.
+std::vector<std::pair<std::string, std::string>> FilesIn(
+    const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : NamesIn(folder)) {
+    files.emplace_back(name, ReadFile(folder + "/" + name));
+  }
+  return files;
+}
+
+// Where the file system makes no second link (a memory card, a file of
+// another user under protected links), the copy is made of the bytes.
+TEST(CopyWithoutLinks, KeepsTheOldFileByteForByteWithItsPermissionBits) {
+  for (const char* name : {"out.txt", "Resto.TXT"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), kRecordsWithSideLines);
+    SetFileAge(dir.File("in.txt"), 600);
+    const std::string old = ManyOldLines();
+    WriteFile(dir.File(name), old);
+    ASSERT_EQ(chmod(dir.File(name).c_str(), 0640), 0);
+    SetFileAge(dir.File(name), 10);
+    ProcessSetup setup = SetupFor(dir, {"in.txt", "out.txt"});
+    setup.environment = ShimEnvironment(dir.File("none"), "fail-link");
+    setup.environment.push_back("CORVANE_SHIM_ERRNO=1");
+    ProcessResult run = RunProcess(setup);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "Copia guardada: " + std::string(name) + ".bak\r\n");
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string copy = dir.File(std::string(name) + ".bak");
+    EXPECT_EQ(ReadFile(copy), old);
+    struct stat st;
+    ASSERT_EQ(stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(NamesIn(dir.path()),
+              (std::set<std::string>{"in.txt", "out.txt", "Resto.TXT",
+                                     std::string(name) + ".bak"}));
+  }
+}
+
+// A copy of bytes that fails part-way: the run fails, and every file is
+// as it was.
+TEST(CopyWithoutLinks, ACopyFailingPartWayLeavesEveryFileAsItWas) {
+  for (const char* name : {"out.txt", "Resto.TXT"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), kRecordsWithSideLines);
+    SetFileAge(dir.File("in.txt"), 600);
+    WriteFile(dir.File(name), ManyOldLines());
+    SetFileAge(dir.File(name), 10);
+    WriteFile(dir.File(std::string(name) + ".bak"), "an older copy\r\n");
+    const auto before = FilesIn(dir.path());
+    ProcessSetup setup = SetupFor(dir, {"in.txt", "out.txt"});
+    setup.environment =
+        ShimEnvironment(dir.File("none"), "fail-link+fail-write");
+    setup.environment.push_back("CORVANE_SHIM_ERRNO=1");
+    setup.environment.push_back("CORVANE_SHIM_NAME=." + std::string(name) +
+                                ".bak.corvane-tmp");
+    setup.environment.push_back("CORVANE_SHIM_AFTER=8192");
+    ProcessResult run = RunProcess(setup);
+    EXPECT_EQ(MaskAddresses(run.output), MaskedReport("File access denied"));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(FilesIn(dir.path()), before);
+  }
+}
+
+// A run that retires the side file of an earlier run and then fails to put
+// its output in place: the side file is back, byte for byte, and an older
+// copy as it was.
+TEST(FailedRun, PutsBackARetiredSideFile) {
+  const struct {
+    const char* what;
+    std::optional<std::string> older_copy;
+  } kCases[] = {
+      {"no copy before", std::nullopt},
+      {"a copy of other lines", "ADD|FRQ|OTHER|TWR|1\r\n"},
+      {"a copy that holds its lines", kOldSideFile + "ADD|FRQ|MORE|TWR|1\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), kRecords);
+    WriteFile(dir.File("out.txt"), kOldOutput);
+    WriteFile(dir.File("Resto.TXT"), kOldSideFile);
+    if (c.older_copy) WriteFile(dir.File("Resto.TXT.bak"), *c.older_copy);
+    const auto before = FilesIn(dir.path());
+    ProcessSetup setup = SetupFor(dir, {"in.txt", "out.txt"});
+    setup.environment = ShimEnvironment(dir.File("none"), "fail-rename");
+    setup.environment.push_back("CORVANE_SHIM_NAME=.out.txt.corvane-tmp");
+    ProcessResult run = RunProcess(setup);
+    EXPECT_EQ(MaskAddresses(run.output), MaskedReport("I/O error 5"));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(FilesIn(dir.path()), before);
   }
 }
 
