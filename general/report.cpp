@@ -152,10 +152,6 @@ std::string CauseWords(const IoError& error) {
       return "es una carpeta";
     case FailureCause::kInvalidName:
       return "el nombre no es valido";
-    case FailureCause::kIsTheInput:
-      return "es la entrada; cambie el nombre de la entrada";
-    case FailureCause::kIsTheOtherOutput:
-      return "es tambien la salida; cambie el nombre de la salida";
     default:
       break;
   }
@@ -181,6 +177,12 @@ std::string FailureLine(const IoError& error) {
         return error.file + " esta abierto por otro programa";
       case FailureCause::kDiskFull:
         return "Disco lleno al escribir " + error.file;
+      case FailureCause::kIsTheInput:
+        return "No se puede escribir " + error.file +
+               ": es la entrada; cambie el nombre de la entrada";
+      case FailureCause::kIsTheOtherOutput:
+        return "No se puede escribir " + error.file +
+               ": es la salida; cambie el nombre de la salida";
       default:
         break;
     }
