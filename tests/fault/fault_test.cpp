@@ -190,6 +190,63 @@ TEST(OutputFailure, ReadOnlyFolderDeniesARunWithoutRights) {
   EXPECT_FALSE(FileExists(folder + "/out.txt"));
 }
 
+// A folder of this test's own that no one may write, root included: the
+// folder bound onto itself, read-only.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::string& folder) : folder_(folder) {
+    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) !=
+        0) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    bound_ = true;
+    if (mount(nullptr, folder.c_str(), nullptr,
+              MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      error_ = std::strerror(errno);
+    }
+  }
+  ~ReadOnlyFolder() {
+    if (bound_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+  bool read_only() const { return bound_ && error_.empty(); }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string folder_;
+  bool bound_ = false;
+  std::string error_;
+};
+
+// Run from a working folder that takes no file, with an output elsewhere:
+// the side file cannot be made, and the line says which file and where.
+TEST(OutputFailure, ReadOnlyWorkingFolderNamesTheSideFile) {
+  TempDir dir;
+  const std::string work = dir.File("work");
+  const std::string elsewhere = dir.File("elsewhere");
+  ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  WriteFile(work + "/in.txt", kRecordsWithSideLines);
+  ReadOnlyFolder read_only(work);
+  if (!read_only.read_only()) {
+    GTEST_SKIP() << "cannot make a read-only folder here (" << read_only.error()
+                 << "): needs root and a system that allows mounts";
+  }
+  const std::string output = elsewhere + "/out.wpt";
+  ProcessResult run = RunProcess(CorvaneSetup(work, {"in.txt", output}));
+  EXPECT_EQ(MaskAddresses(run.output), MaskedReport("File access denied"));
+  EXPECT_EQ(run.errors,
+            FailureLineOf("No se puede crear Resto.TXT en la carpeta de "
+                          "trabajo: permiso denegado"));
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(ReadFile(work + "/in.txt"), kRecordsWithSideLines);
+  EXPECT_EQ(NamesIn(work), std::set<std::string>{"in.txt"});
+  EXPECT_EQ(NamesIn(elsewhere), std::set<std::string>{});
+}
+
 // A file that may be written in a folder that takes no new file cannot
 // have a temporary file beside it: it is written in place, as before.
 TEST(OutputFailure, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
