@@ -168,8 +168,8 @@ void ShowMissingInput(std::string_view input) {
 }
 
 void ReportFailure(const IoError& error, std::string_view module) {
-  platform::WriteFatalReport(FatalReport(
-      "EInOutError", module, error.address, FailureText(error)));
+  platform::WriteFatalReport(
+      FatalReport("EInOutError", module, error.address, FailureText(error)));
   const std::string line = FailureLine(error);
   platform::WriteStandardError(line, "\r\n");
 }

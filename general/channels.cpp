@@ -393,8 +393,7 @@ CutLine CutNextLine(InputChannel& in) {
 }  // namespace
 
 void RaiseIoError(int code) {
-  IoError error{code, false,
-                platform::CodeOffset(__builtin_return_address(0))};
+  IoError error{code, false, platform::CodeOffset(__builtin_return_address(0))};
   if (code == kInvalidFilename) error.cause = FailureCause::kInvalidName;
   throw error;
 }

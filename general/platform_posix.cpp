@@ -50,8 +50,13 @@ std::vector<HeldFile> held_files;
 
 [[noreturn]] void Throw(int code, bool os_number, const void* where,
                         FailureCause cause, int error, std::string_view name) {
-  throw IoError{code,  os_number,          CodeOffset(where), cause,
-                error, FailedStep::kUnknown, std::string(name)};
+  throw IoError{code,
+                os_number,
+                CodeOffset(where),
+                cause,
+                error,
+                FailedStep::kUnknown,
+                std::string(name)};
 }
 
 bool FolderOfNameExists(std::string_view name) {
@@ -128,10 +133,10 @@ FileId IdOf(int fd) {
 // spellings are caught.
 const HeldFile* HeldHere(const FileId& id) {
   if (!id.regular) return nullptr;
-  auto held = std::find_if(
-      held_files.begin(), held_files.end(), [&](const HeldFile& h) {
-        return h.id.dev == id.dev && h.id.ino == id.ino;
-      });
+  auto held = std::find_if(held_files.begin(), held_files.end(),
+                           [&](const HeldFile& h) {
+                             return h.id.dev == id.dev && h.id.ino == id.ino;
+                           });
   return held == held_files.end() ? nullptr : &*held;
 }
 

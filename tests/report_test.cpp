@@ -124,11 +124,13 @@ TEST(FailureLine, NamesTheFileAndTheCause) {
        "la salida"},
       {C::kNoSuchFolder, 2, S::kCreate, "nodir/x.wpt",
        "No existe la carpeta de nodir/x.wpt"},
-      {C::kNoSuchFile, 2, S::kRead, "x.txt", "No se puede leer x.txt: no existe"},
+      {C::kNoSuchFile, 2, S::kRead, "x.txt",
+       "No se puede leer x.txt: no existe"},
       {C::kIsFolder, 21, S::kCreate, "datos",
        "No se puede crear datos: es una carpeta"},
-      {C::kInvalidName, 0, S::kCreate, "a", "No se puede crear a: el nombre no "
-                                            "es valido"},
+      {C::kInvalidName, 0, S::kCreate, "a",
+       "No se puede crear a: el nombre no "
+       "es valido"},
       {C::kHeldByAnotherProgram, 16, S::kCreate, "Resto.TXT",
        "Resto.TXT esta abierto por otro programa"},
       {C::kDiskFull, 28, S::kWrite, "x.wpt", "Disco lleno al escribir x.wpt"},

@@ -195,8 +195,7 @@ TEST(OutputFailure, ReadOnlyFolderDeniesARunWithoutRights) {
 class ReadOnlyFolder {
  public:
   explicit ReadOnlyFolder(const std::string& folder) : folder_(folder) {
-    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) !=
-        0) {
+    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) {
       error_ = std::strerror(errno);
       return;
     }
@@ -285,9 +284,15 @@ TEST(ConsoleFailure, UsageScreenOnClosedOrFullStandardOutput) {
     const char* text;
     const char* line;  // after the report, on standard error
   } kCases[] = {
-      {"no arguments, closed", {}, StdoutTo::kClosed, "I/O error 9",
+      {"no arguments, closed",
+       {},
+       StdoutTo::kClosed,
+       "I/O error 9",
        "No se puede escribir en la salida estandar: error 9 del sistema"},
-      {"no arguments, full", {}, StdoutTo::kFile, "I/O error 28",
+      {"no arguments, full",
+       {},
+       StdoutTo::kFile,
+       "I/O error 28",
        "Disco lleno al escribir en la salida estandar"},
       {"mixed input, closed",
        {"mixed.txt", "out.txt"},
@@ -527,7 +532,8 @@ TEST(FailedRun, LeavesTheOutputAndTheSideFileAsTheyWere) {
       // The output is in place already: it is put back.
       {"rename of the side file", kRecordsWithSideLines, "fail-rename",
        ".Resto.TXT.corvane-tmp", "0", "Resto.TXT"},
-      {"read of the input", ManyRecords(2000), "fail-read", "in.txt", "0", "in.txt"},
+      {"read of the input", ManyRecords(2000), "fail-read", "in.txt", "0",
+       "in.txt"},
   };
   for (const auto& c : kCases) {
     for (bool had_old : {true, false}) {
@@ -544,12 +550,12 @@ TEST(FailedRun, LeavesTheOutputAndTheSideFileAsTheyWere) {
       setup.environment.push_back(std::string("CORVANE_SHIM_AFTER=") + c.after);
       ProcessResult run = RunProcess(setup);
       EXPECT_EQ(MaskAddresses(run.output), MaskedReport("I/O error 5"));
-      EXPECT_EQ(run.errors,
-                FailureLineOf(std::string(std::string(c.what).starts_with(
-                                              "read")
-                                              ? "No se puede leer "
-                                              : "No se puede escribir ") +
-                              c.file + ": error 5 del sistema"));
+      EXPECT_EQ(
+          run.errors,
+          FailureLineOf(std::string(std::string(c.what).starts_with("read")
+                                        ? "No se puede leer "
+                                        : "No se puede escribir ") +
+                        c.file + ": error 5 del sistema"));
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(run.signal, 0);
       EXPECT_EQ(ReadFile(dir.File("in.txt")), c.input);
