@@ -1,6 +1,7 @@
 // The program entry: runs the program and, as the one place that catches a
 // fatal failure, drops the unfinished outputs, writes the fatal report and
-// ends with status 1.
+// ends with status 1; a line on standard error names the failed file and the
+// cause.
 #include <new>
 #include <string>
 #include <vector>
@@ -24,8 +25,7 @@ int main(int argc, char** argv) {
   } catch (const corvane::IoError& error) {
     // A failed run leaves every file as it found it.
     corvane::DiscardOutputs();
-    corvane::platform::WriteFatalReport(corvane::FatalReport(
-        "EInOutError", module, error.address, corvane::FailureText(error)));
+    corvane::ReportFailure(error, module);
   } catch (const std::bad_alloc&) {
     corvane::DiscardOutputs();
     corvane::platform::WriteFatalReport(out_of_memory_report);

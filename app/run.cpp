@@ -149,8 +149,29 @@ int RunProgram(const std::vector<std::string_view>& arguments,
   std::string_view output = arguments[1];
   std::string_view kind_source =
       arguments.size() >= 3 ? arguments[2] : kNoKindLetter;
-  Direction direction = ChooseDirection(input, output, kind_source);
-  return direction == Direction::Ambiguous ? kExitUsage : kExitOk;
+  try {
+    Direction direction = ChooseDirection(input, output, kind_source);
+    return direction == Direction::Ambiguous ? kExitUsage : kExitOk;
+  } catch (const IoError& error) {
+    // The input went between the probe above and an opening: its message
+    // and the pause, then the run ends with the report of the failure.
+    if (error.cause == FailureCause::kMissingInput) ShowMissingInput(input);
+    throw;
+  }
+}
+
+void ShowMissingInput(std::string_view input) {
+  WriteLine(Channel::kStdout, kMissingInputMessage);
+  WriteLine(Channel::kStdout, input);
+  WriteLine(Channel::kStdout, "");
+  WaitForEnter();
+}
+
+void ReportFailure(const IoError& error, std::string_view module) {
+  platform::WriteFatalReport(
+      FatalReport("EInOutError", module, error.address, FailureText(error)));
+  const std::string line = FailureLine(error);
+  platform::WriteStandardError(line, "\r\n");
 }
 
 void ShowUsage() {

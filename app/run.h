@@ -67,6 +67,18 @@ void WriteReport(const ConversionReport& report);
 Direction ChooseDirection(std::string_view input, std::string_view output,
                           std::string_view kind_source);
 
+// The message for an input that can no longer be opened when the scan or a
+// converter opens it, though RunProgram accepted it: the line, the name, an
+// empty line, then the pause.
+inline constexpr std::string_view kMissingInputMessage =
+    "* ERROR * - No existe el fichero de entrada";
+void ShowMissingInput(std::string_view input);
+
+// Ends a run that failed with `error`: the fatal report on standard output
+// (FatalReport, for the program file `module`), then the line that names
+// the file and the cause (FailureLine) on standard error. Never fails.
+void ReportFailure(const IoError& error, std::string_view module);
+
 // The second line of the fatal report for `error`, without its period.
 std::string FailureText(const IoError& error);
 

@@ -22,18 +22,34 @@ constexpr char kLf = 0x0A;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kUnknown = ~std::size_t{0};
 
+// Runs `operation`, and names a failure that it throws: what it was doing,
+// `step`, and the file as the user named it, `file`, where the seam did
+// not know them. The failure is thrown on unchanged otherwise.
+template <typename Operation>
+auto Naming(FailedStep step, std::string_view file, Operation operation) {
+  try {
+    return operation();
+  } catch (IoError& error) {
+    if (error.step == FailedStep::kUnknown) error.step = step;
+    if (error.file.empty()) error.file = file;
+    throw;
+  }
+}
+
 // The input source of a file that OpenInput opens.
 class FileSource final : public InputSource {
  public:
   void Open(std::string_view name) {
-    file_ = platform::OpenForReading(name);
+    name_ = name;
+    file_ = Naming(FailedStep::kRead, name_,
+                   [&] { return platform::OpenForReading(name); });
     regular_ = platform::IsRegularFile(file_);
   }
 
   void Close() {
     platform::FileHandle file = file_;
     file_ = {};
-    platform::Close(file);
+    Naming(FailedStep::kRead, name_, [&] { platform::Close(file); });
   }
 
   void CloseQuietly() {
@@ -42,19 +58,26 @@ class FileSource final : public InputSource {
   }
 
   std::size_t ReadSome(char* to, std::size_t most) override {
-    return platform::ReadSome(file_, to, most);
+    return Naming(FailedStep::kRead, name_,
+                  [&] { return platform::ReadSome(file_, to, most); });
   }
   bool CanGoBack() const override { return regular_; }
   std::optional<std::int64_t> Time() const {
     return platform::ModificationTime(file_);
   }
-  std::uint64_t Position() override { return platform::ReadPosition(file_); }
+  std::uint64_t Position() override {
+    return Naming(FailedStep::kRead, name_,
+                  [&] { return platform::ReadPosition(file_); });
+  }
   void SetPosition(std::uint64_t position) override {
-    platform::SetReadPosition(file_, position);
+    Naming(FailedStep::kRead, name_,
+           [&] { platform::SetReadPosition(file_, position); });
   }
 
  private:
   platform::FileHandle file_;
+  // The name the file was opened by, for naming its failures.
+  std::string name_;
   bool regular_ = false;
 };
 
@@ -99,6 +122,8 @@ struct InputChannel {
 
 struct OutputChannel {
   platform::FileHandle file;
+  // The name the channel was created by, for naming its failures.
+  std::string name;
   std::size_t used = 0;
   char buffer[kBufferSize];
 };
@@ -122,7 +147,9 @@ void Flush(OutputChannel& channel) {
   if (channel.used == 0) return;
   std::size_t used = channel.used;
   channel.used = 0;
-  platform::WriteAll(channel.file, std::string_view(channel.buffer, used));
+  Naming(FailedStep::kWrite, channel.name, [&] {
+    platform::WriteAll(channel.file, std::string_view(channel.buffer, used));
+  });
 }
 
 void Append(OutputChannel& channel, std::string_view text) {
@@ -135,7 +162,8 @@ void WriteBuffered(OutputChannel& channel, std::string_view text) {
   if (channel.used + text.size() + kLineEnd.size() > kBufferSize) {
     Flush(channel);
     if (text.size() + kLineEnd.size() > kBufferSize) {
-      platform::WriteAll(channel.file, text, kLineEnd);
+      Naming(FailedStep::kWrite, channel.name,
+             [&] { platform::WriteAll(channel.file, text, kLineEnd); });
       return;
     }
   }
@@ -146,8 +174,11 @@ void WriteBuffered(OutputChannel& channel, std::string_view text) {
 // Fails, before the file is changed, on a file that another channel or
 // another program holds open: by whatever name, links included.
 void CreateWriteChannel(OutputChannel& channel, std::string_view name) {
-  if (!IsUsableName(name)) RaiseIoError(kInvalidFilename);
-  channel.file = platform::CreateForWriting(name);
+  channel.name = name;
+  Naming(FailedStep::kCreate, name, [&] {
+    if (!IsUsableName(name)) RaiseIoError(kInvalidFilename);
+    channel.file = platform::CreateForWriting(name);
+  });
   channel.used = 0;
 }
 
@@ -158,7 +189,8 @@ void FinishWriteChannel(OutputChannel& channel) {
   Flush(channel);
   platform::FileHandle file = channel.file;
   channel.file = {};
-  platform::FinishWriting(file);
+  Naming(FailedStep::kWrite, channel.name,
+         [&] { platform::FinishWriting(file); });
 }
 
 // True for the bytes that may follow the Ctrl-Z that ends the input: an
@@ -362,31 +394,24 @@ CutLine CutNextLine(InputChannel& in) {
 }  // namespace
 
 void RaiseIoError(int code) {
-  throw IoError{code, false, platform::CodeOffset(__builtin_return_address(0))};
+  IoError error{code, false, platform::CodeOffset(__builtin_return_address(0))};
+  if (code == kInvalidFilename) error.cause = FailureCause::kInvalidName;
+  throw error;
 }
 
 bool InputExists(std::string_view name) {
   return IsUsableName(name) && platform::CanOpenForReading(name);
 }
 
-namespace {
-
-// The one failure that is not thrown where it happens: an input that cannot
-// be opened is named on standard output, the run waits for Enter, and the
-// input channel stays closed, so that its first read fails (code 104).
-void ShowMissingInputAndLeaveItClosed(std::string_view name) {
-  WriteLine(Channel::kStdout, kMissingInputMessage);
-  WriteLine(Channel::kStdout, name);
-  WriteLine(Channel::kStdout, "");
-  WaitForEnter();
-}
-
-}  // namespace
-
 void OpenInput(std::string_view name, TextReading reading) {
   if (!InputExists(name)) {
-    ShowMissingInputAndLeaveItClosed(name);
-    return;
+    // The channel stays closed: the failure of reading a closed channel.
+    IoError error{kNotOpenForReading, false,
+                  platform::CodeOffset(__builtin_return_address(0))};
+    error.cause = FailureCause::kMissingInput;
+    error.step = FailedStep::kRead;
+    error.file = name;
+    throw error;
   }
   channels.input.file.Open(name);
   OpenInputFrom(channels.input.file, reading);
@@ -496,7 +521,8 @@ void WriteLine(Channel channel, std::string_view text) {
       WriteBuffered(channels.side_file, text);
       return;
     case Channel::kStdout:
-      platform::WriteStandardOutput(text, kLineEnd);
+      Naming(FailedStep::kWriteStandardOutput, "",
+             [&] { platform::WriteStandardOutput(text, kLineEnd); });
       return;
     case Channel::kStderr:
       platform::WriteStandardError(text, kLineEnd);
@@ -546,7 +572,9 @@ ClosedOutputs CloseChannels(bool retire_side_file) {
   if (channels.side_file_created) FinishWriteChannel(channels.side_file);
   // Only now, with everything written, do the new files take the names;
   // the input is still open, so that no copy takes its name.
-  PlacedFiles placed = PutWrittenFilesInPlace(rules);
+  PlacedFiles placed = Naming(FailedStep::kWrite, "", [&] {
+    return PutWrittenFilesInPlace(rules);
+  });
   CloseInput();
   return {std::move(placed.kept_copies), std::move(placed.retired_as),
           std::move(placed.replaced_copies)};
@@ -562,9 +590,10 @@ void DiscardOutputs() {
   channels.side_file.used = 0;
 }
 
-void WaitForEnter() {
-  WriteLine(Channel::kStdout, "");
-  WriteLine(Channel::kStdout, kPausePrompt);
+namespace {
+
+// Reads standard input up to and including the Enter key (WaitForEnter).
+void ReadUpToEnter() {
   char c;
   while (platform::ReadStandardInputByte(c)) {
     if (c == kCtrlZ) {
@@ -581,6 +610,14 @@ void WaitForEnter() {
       return;
     }
   }
+}
+
+}  // namespace
+
+void WaitForEnter() {
+  WriteLine(Channel::kStdout, "");
+  WriteLine(Channel::kStdout, kPausePrompt);
+  Naming(FailedStep::kReadStandardInput, "", [] { ReadUpToEnter(); });
 }
 
 void ResetChannels() {

@@ -2,9 +2,10 @@
 // standard output and standard input, what a line is, and how an input is
 // read: byte for byte as Windows-1252, or as UTF-8 turned into it.
 //
-// Every failed file or console operation throws IoError where it fails; only
-// the top of the run catches it. A missing input is the one handled case:
-// OpenInput shows its own message and the first read then fails.
+// Every failed file or console operation throws IoError where it fails,
+// named with its step and the file as the user named it; only the top of
+// the run catches it. An input that can no longer be opened fails OpenInput
+// too: the app shows its message and pause before the report.
 #ifndef GENERAL_CHANNELS_H_
 #define GENERAL_CHANNELS_H_
 
@@ -36,10 +37,6 @@ inline constexpr std::string_view kSideFileName = "Resto.TXT";
 // The console line that asks for the Enter key.
 inline constexpr std::string_view kPausePrompt =
     "Pulsar <ENTER> para continuar";
-
-// The first line of the message for an input that cannot be opened.
-inline constexpr std::string_view kMissingInputMessage =
-    "* ERROR * - No existe el fichero de entrada";
 
 enum class Channel { kOutput, kSideFile, kStdout, kStderr };
 
@@ -92,9 +89,9 @@ enum class TextReading {
 bool InputExists(std::string_view name);
 
 // Opens the input channel on `name` from its first byte, locked against
-// writers, to be read as `reading` says. When InputExists says no, shows
-// the missing-input message and the pause instead and leaves the channel
-// closed.
+// writers, to be read as `reading` says. When InputExists says no, fails
+// with code 104, as a read of the closed channel would, and the cause
+// FailureCause::kMissingInput; the channel stays closed.
 void OpenInput(std::string_view name,
                TextReading reading = TextReading::kWindows1252);
 

@@ -41,13 +41,22 @@ struct FileId {
 struct HeldFile {
   int fd;
   FileId id;
+  // Held to be read: the input.
+  bool reading = false;
 };
 
 // The files open through the seam: a channel may not write one of them.
 std::vector<HeldFile> held_files;
 
-[[noreturn]] void Throw(int code, bool os_number, const void* where) {
-  throw IoError{code, os_number, CodeOffset(where)};
+[[noreturn]] void Throw(int code, bool os_number, const void* where,
+                        FailureCause cause, int error, std::string_view name) {
+  throw IoError{code,
+                os_number,
+                CodeOffset(where),
+                cause,
+                error,
+                FailedStep::kUnknown,
+                std::string(name)};
 }
 
 bool FolderOfNameExists(std::string_view name) {
@@ -58,27 +67,59 @@ bool FolderOfNameExists(std::string_view name) {
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The cause in the user's terms of the errno value `error` of an operation
+// on `name`.
+FailureCause CauseOf(int error, std::string_view name) {
+  switch (error) {
+    case ENOENT:
+      return FolderOfNameExists(name) ? FailureCause::kNoSuchFile
+                                      : FailureCause::kNoSuchFolder;
+    case ENOTDIR:
+      return FailureCause::kNoSuchFolder;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FailureCause::kPermissionDenied;
+    case EISDIR:
+      return FailureCause::kIsFolder;
+    case EBUSY:
+      return FailureCause::kHeldByAnotherProgram;
+    case ENOSPC:
+    case EDQUOT:
+      return FailureCause::kDiskFull;
+    default:
+      return FailureCause::kOther;
+  }
+}
+
 // Throws the IoError for the errno value `error` of an operation on `name`
-// (which tells a missing file from a missing folder), raised at `where`.
+// (which tells a missing file from a missing folder), raised at `where`,
+// failed for `cause`.
 [[noreturn]] void RaiseOsError(int error, std::string_view name,
-                               const void* where) {
+                               const void* where, FailureCause cause) {
   switch (error) {
     case ENOENT:
       Throw(FolderOfNameExists(name) ? kFileNotFound : kInvalidFilename, false,
-            where);
+            where, cause, error, name);
     case ENOTDIR:
-      Throw(kInvalidFilename, false, where);
+      Throw(kInvalidFilename, false, where, cause, error, name);
     case EMFILE:
     case ENFILE:
-      Throw(kTooManyOpenFiles, false, where);
+      Throw(kTooManyOpenFiles, false, where, cause, error, name);
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-      Throw(kFileAccessDenied, false, where);
+      Throw(kFileAccessDenied, false, where, cause, error, name);
     default:
-      Throw(error, true, where);
+      Throw(error, true, where, cause, error, name);
   }
+}
+
+// The same, for the cause that `error` is.
+[[noreturn]] void RaiseOsError(int error, std::string_view name,
+                               const void* where) {
+  RaiseOsError(error, name, where, CauseOf(error, name));
 }
 
 FileId IdOf(int fd) {
@@ -90,16 +131,27 @@ FileId IdOf(int fd) {
 // True when `id` is a regular file that this process holds open through
 // the seam: the file is compared, not the name, so links and other
 // spellings are caught.
-bool IsHeldHere(const FileId& id) {
-  return id.regular && std::any_of(held_files.begin(), held_files.end(),
-                                   [&](const HeldFile& h) {
-                                     return h.id.dev == id.dev &&
-                                            h.id.ino == id.ino;
-                                   });
+const HeldFile* HeldHere(const FileId& id) {
+  if (!id.regular) return nullptr;
+  auto held = std::find_if(held_files.begin(), held_files.end(),
+                           [&](const HeldFile& h) {
+                             return h.id.dev == id.dev && h.id.ino == id.ino;
+                           });
+  return held == held_files.end() ? nullptr : &*held;
 }
 
-FileHandle Hold(int fd, const FileId& id) {
-  if (id.regular) held_files.push_back({fd, id});
+bool IsHeldHere(const FileId& id) { return HeldHere(id) != nullptr; }
+
+// Why `id`, which this process holds (IsHeldHere), cannot be written: it
+// is the input, or the other output.
+FailureCause HeldHereCause(const FileId& id) {
+  const HeldFile* held = HeldHere(id);
+  return held != nullptr && held->reading ? FailureCause::kIsTheInput
+                                          : FailureCause::kIsTheOtherOutput;
+}
+
+FileHandle Hold(int fd, const FileId& id, bool reading = false) {
+  if (id.regular) held_files.push_back({fd, id, reading});
   return {fd};
 }
 
@@ -266,8 +318,10 @@ bool IsSymbolicLink(const std::string& path) {
 
 // Creates the temporary file `path`, new and locked. One that a run left
 // behind (killed, or on a power loss) is replaced; one that a channel or
-// another run writes now fails with EBUSY. -1 with errno set on failure.
-int CreateTemporary(const std::string& path) {
+// another run writes now fails with EBUSY. -1 with errno set on failure,
+// and `held_here` set when it is a channel of this run that holds it.
+int CreateTemporary(const std::string& path, bool& held_here) {
+  held_here = false;
   constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
   for (int attempt = 0; attempt < 2; ++attempt) {
     int fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
@@ -280,7 +334,8 @@ int CreateTemporary(const std::string& path) {
     if (errno != EEXIST) return -1;
     int old = open(path.c_str(), kFlags | O_NONBLOCK);
     if (old >= 0) {
-      if (IsHeldHere(IdOf(old)) || !TryLock(old, F_WRLCK)) {
+      held_here = IsHeldHere(IdOf(old));
+      if (held_here || !TryLock(old, F_WRLCK)) {
         close(old);
         errno = EBUSY;
         return -1;
@@ -293,6 +348,21 @@ int CreateTemporary(const std::string& path) {
   }
   errno = EBUSY;
   return -1;
+}
+
+// Closes `fd` and fails, as EBUSY, when the file `id` that it opens is
+// held: by this run (the input, or the other output) or another program.
+void RaiseWhenHeld(int fd, const FileId& id, std::string_view name,
+                   const void* where) {
+  if (IsHeldHere(id)) {
+    const FailureCause cause = HeldHereCause(id);
+    close(fd);
+    RaiseOsError(EBUSY, name, where, cause);
+  }
+  if (!TryLock(fd, F_WRLCK)) {
+    close(fd);
+    RaiseOsError(EBUSY, name, where);
+  }
 }
 
 // Enters `fd`, a file written in place, in the table of written files.
@@ -315,10 +385,7 @@ FileHandle CreateInPlace(std::string_view name, const void* where) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) RaiseOsError(errno, name, where);
   FileId id = IdOf(fd);
-  if (IsHeldHere(id) || !TryLock(fd, F_WRLCK)) {
-    close(fd);
-    RaiseOsError(EBUSY, name, where);
-  }
+  RaiseWhenHeld(fd, id, name, where);
   // Emptied only once the file is ours; a device is written, never cut.
   if (id.regular && ftruncate(fd, 0) != 0) {
     int error = errno;
@@ -341,9 +408,10 @@ FileHandle CreateBeside(std::string_view name, const std::string& target,
     return {};
   }
   int fd;
+  bool held_here = false;
   {
     InterruptionsHeld interruptions;
-    fd = CreateTemporary(temporary);
+    fd = CreateTemporary(temporary, held_here);
     if (fd >= 0) {
       w->used = true;
       w->fd = fd;
@@ -361,6 +429,10 @@ FileHandle CreateBeside(std::string_view name, const std::string& target,
       return {};
     }
     if (held >= 0) close(held);
+    // Another channel of this run writes the same name: the other output.
+    if (held_here) {
+      RaiseOsError(error, name, where, FailureCause::kIsTheOtherOutput);
+    }
     RaiseOsError(error, name, where);
   }
   if (old != nullptr) {
@@ -396,7 +468,7 @@ FileHandle OpenForReading(std::string_view name) {
     close(fd);
     RaiseOsError(EBUSY, name, where);
   }
-  return Hold(fd, IdOf(fd));
+  return Hold(fd, IdOf(fd), true);
 }
 
 FileHandle CreateForWriting(std::string_view name) {
@@ -415,10 +487,7 @@ FileHandle CreateForWriting(std::string_view name) {
     return CreateInPlace(name, where);
   }
   FileId id = IdOf(fd);
-  if (IsHeldHere(id) || !TryLock(fd, F_WRLCK)) {
-    close(fd);
-    RaiseOsError(EBUSY, name, where);
-  }
+  RaiseWhenHeld(fd, id, name, where);
   struct stat st;
   std::string target;
   struct stat final_st;

@@ -22,12 +22,23 @@ const int kHeldFileError = ERROR_SHARING_VIOLATION;
 
 namespace {
 
-[[noreturn]] void Throw(DWORD error, const void* where) {
+FailureCause CauseOf(DWORD error, std::string_view name);
+
+// Throws the IoError for the system error `error` of an operation on
+// `name` (empty when there is none), raised at `where`.
+[[noreturn]] void Throw(DWORD error, const void* where,
+                        std::string_view name = {}) {
   // The report names 2 to 5 by their text; every other number is shown.
   int code = static_cast<int>(error);
   bool named = code == kFileNotFound || code == kInvalidFilename ||
                code == kTooManyOpenFiles || code == kFileAccessDenied;
-  throw IoError{code, !named, CodeOffset(where)};
+  throw IoError{code,
+                !named,
+                CodeOffset(where),
+                CauseOf(error, name),
+                code,
+                FailedStep::kUnknown,
+                std::string(name)};
 }
 
 HANDLE HandleOf(FileHandle file) {
@@ -151,6 +162,79 @@ std::string FullPathOf(const std::string& name) {
   return std::string(full, n);
 }
 
+// The file that OpenForReading opened last, while it is open: the input.
+HANDLE reading_file = INVALID_HANDLE_VALUE;
+
+// True when `handle` is open on the file that `name` names.
+bool IsFileNamed(HANDLE handle, std::string_view name) {
+  if (handle == INVALID_HANDLE_VALUE || name.empty()) return false;
+  std::string path(name);
+  // No access asked: a file that others hold opens all the same.
+  HANDLE other = CreateFileA(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (other == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a, b;
+  bool same = GetFileInformationByHandle(handle, &a) &&
+              GetFileInformationByHandle(other, &b) &&
+              a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+              a.nFileIndexHigh == b.nFileIndexHigh &&
+              a.nFileIndexLow == b.nFileIndexLow;
+  CloseHandle(other);
+  return same;
+}
+
+// True when another output of this run writes the name `name`.
+bool IsWrittenHere(std::string_view name) {
+  std::string path(name);
+  for (const WrittenFile& w : written_files) {
+    if (!w.used) continue;
+    if (lstrcmpiA(w.target.c_str(), path.c_str()) == 0 ||
+        IsFileNamed(w.held, name) || IsFileNamed(w.file, name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The cause in the user's terms of the system error `error` of an
+// operation on `name`.
+FailureCause CauseOf(DWORD error, std::string_view name) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED: {
+      std::string path(name);
+      DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES
+                                      : GetFileAttributesA(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return FailureCause::kIsFolder;
+      }
+      return FailureCause::kPermissionDenied;
+    }
+    case ERROR_WRITE_PROTECT:
+      return FailureCause::kPermissionDenied;
+    case ERROR_PATH_NOT_FOUND:
+      return FailureCause::kNoSuchFolder;
+    case ERROR_FILE_NOT_FOUND:
+      return FailureCause::kNoSuchFile;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      return FailureCause::kInvalidName;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      if (IsFileNamed(reading_file, name)) return FailureCause::kIsTheInput;
+      if (!name.empty() && IsWrittenHere(name)) {
+        return FailureCause::kIsTheOtherOutput;
+      }
+      return FailureCause::kHeldByAnotherProgram;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FailureCause::kDiskFull;
+    default:
+      return FailureCause::kOther;
+  }
+}
+
 FileHandle WrittenInPlace(HANDLE handle, const void* where) {
   WrittenFilesLocked locked;
   WrittenFile* w = FreeWrittenFile();
@@ -168,12 +252,12 @@ FileHandle WrittenInPlace(HANDLE handle, const void* where) {
 FileHandle CreateInPlace(std::string_view name, const void* where) {
   // Opened, not truncated by the opening: a held file fails here untouched.
   HANDLE handle = Open(name, GENERIC_WRITE, OPEN_ALWAYS);
-  if (handle == INVALID_HANDLE_VALUE) Throw(GetLastError(), where);
+  if (handle == INVALID_HANDLE_VALUE) Throw(GetLastError(), where, name);
   // Emptied only once the file is ours; a device is written, never cut.
   if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
     DWORD error = GetLastError();
     CloseHandle(handle);
-    Throw(error, where);
+    Throw(error, where, name);
   }
   return WrittenInPlace(handle, where);
 }
@@ -214,7 +298,7 @@ FileHandle CreateBeside(std::string_view name, HANDLE held, const void* where) {
     return {};
   }
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-  Throw(error, where);
+  Throw(error, where, name);
 }
 
 }  // namespace
@@ -235,8 +319,9 @@ bool CanOpenForReading(std::string_view name) {
 FileHandle OpenForReading(std::string_view name) {
   HANDLE handle = Open(name, GENERIC_READ, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE) {
-    Throw(GetLastError(), __builtin_return_address(0));
+    Throw(GetLastError(), __builtin_return_address(0), name);
   }
+  reading_file = handle;
   return FileHandleOf(handle);
 }
 
@@ -269,7 +354,7 @@ FileHandle CreateForWriting(std::string_view name) {
   if (disk && !SetEndOfFile(handle)) {
     DWORD error = GetLastError();
     CloseHandle(handle);
-    Throw(error, where);
+    Throw(error, where, name);
   }
   return WrittenInPlace(handle, where);
 }
@@ -532,12 +617,16 @@ void WriteAll(FileHandle file, std::string_view first,
 }
 
 void Close(FileHandle file) {
+  if (HandleOf(file) == reading_file) reading_file = INVALID_HANDLE_VALUE;
   if (!CloseHandle(HandleOf(file))) {
     Throw(GetLastError(), __builtin_return_address(0));
   }
 }
 
-void CloseQuietly(FileHandle file) { CloseHandle(HandleOf(file)); }
+void CloseQuietly(FileHandle file) {
+  if (HandleOf(file) == reading_file) reading_file = INVALID_HANDLE_VALUE;
+  CloseHandle(HandleOf(file));
+}
 
 void WriteStandardOutput(std::string_view first, std::string_view second) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

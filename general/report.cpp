@@ -131,4 +131,87 @@ std::string NothingToConvertLine(std::string_view input) {
          ": ni registros ni waypoints";
 }
 
+namespace {
+
+// True when `file` names no folder: it is in the working folder.
+bool InWorkingFolder(std::string_view file) {
+  return file.find_first_of("/\\:") == std::string_view::npos;
+}
+
+// "leer X", "crear X", "escribir X", or the console stream.
+std::string StepAndFile(const IoError& error) {
+  switch (error.step) {
+    case FailedStep::kRead:
+      return "leer " + error.file;
+    case FailedStep::kCreate:
+      return "crear " + error.file;
+    case FailedStep::kWriteStandardOutput:
+      return "escribir en la salida estandar";
+    case FailedStep::kReadStandardInput:
+      return "leer la entrada estandar";
+    case FailedStep::kWrite:
+    case FailedStep::kUnknown:
+      break;
+  }
+  return error.file.empty() ? "escribir" : "escribir " + error.file;
+}
+
+// The cause after "No se puede ...: ".
+std::string CauseWords(const IoError& error) {
+  switch (error.cause) {
+    case FailureCause::kPermissionDenied:
+      return "permiso denegado";
+    case FailureCause::kNoSuchFile:
+      return "no existe";
+    case FailureCause::kIsFolder:
+      return "es una carpeta";
+    case FailureCause::kInvalidName:
+      return "el nombre no es valido";
+    default:
+      break;
+  }
+  if (error.system_error != 0) {
+    return "error " + std::to_string(error.system_error) + " del sistema";
+  }
+  return "error de entrada/salida " + std::to_string(error.code);
+}
+
+}  // namespace
+
+std::string FailureLine(const IoError& error) {
+  const bool named = !error.file.empty() &&
+                     error.step != FailedStep::kWriteStandardOutput &&
+                     error.step != FailedStep::kReadStandardInput;
+  if (named) {
+    switch (error.cause) {
+      case FailureCause::kMissingInput:
+        return UsageReasonLine(UsageReason::kMissingInput, error.file);
+      case FailureCause::kNoSuchFolder:
+        return "No existe la carpeta de " + error.file;
+      case FailureCause::kHeldByAnotherProgram:
+        return error.file + " esta abierto por otro programa";
+      case FailureCause::kDiskFull:
+        return "Disco lleno al escribir " + error.file;
+      case FailureCause::kIsTheInput:
+        return "No se puede escribir " + error.file +
+               ": es la entrada; cambie el nombre de la entrada";
+      case FailureCause::kIsTheOtherOutput:
+        return "No se puede escribir " + error.file +
+               ": es la salida; cambie el nombre de la salida";
+      default:
+        break;
+    }
+  } else if (error.cause == FailureCause::kDiskFull &&
+             error.step == FailedStep::kWriteStandardOutput) {
+    return "Disco lleno al escribir en la salida estandar";
+  }
+  std::string line = "No se puede " + StepAndFile(error);
+  if (named && error.step == FailedStep::kCreate &&
+      error.cause == FailureCause::kPermissionDenied &&
+      InWorkingFolder(error.file)) {
+    line += " en la carpeta de trabajo";
+  }
+  return line + ": " + CauseWords(error);
+}
+
 }  // namespace corvane

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "general/io_error.h"
+
 namespace corvane {
 
 // How many line numbers of each kind of set-aside line the report names.
@@ -78,6 +80,12 @@ std::string BothFormatsLine(std::string_view input, std::uint64_t record_line,
 
 // The line for an input that holds neither format: no file is written.
 std::string NothingToConvertLine(std::string_view input);
+
+// The line that names the file of a fatal failure and its cause in words,
+// beside the fatal report: "Resto.TXT esta abierto por otro programa",
+// "Disco lleno al escribir x.wpt", "No existe la carpeta de nodir/x.wpt",
+// "No se puede crear Resto.TXT en la carpeta de trabajo: permiso denegado".
+std::string FailureLine(const IoError& error);
 
 }  // namespace corvane
 

@@ -471,6 +471,42 @@ TEST_F(ChannelsTest, ReadingAClosedInputFailsWith104) {
   EXPECT_EQ(CaughtError([] { ReadNextBlock(); }).code, kNotOpenForReading);
 }
 
+// An input that cannot be opened fails the opening itself, as a read of
+// the closed channel would, named; the channel stays closed.
+TEST_F(ChannelsTest, OpeningAMissingInputFailsNamed) {
+  const std::string missing = dir_.File("missing.txt");
+  IoError error = CaughtError([&] { OpenInput(missing); });
+  EXPECT_EQ(error.code, kNotOpenForReading);
+  EXPECT_FALSE(error.os_number);
+  EXPECT_EQ(error.cause, FailureCause::kMissingInput);
+  EXPECT_EQ(error.step, FailedStep::kRead);
+  EXPECT_EQ(error.file, missing);
+  EXPECT_EQ(CaughtError([] { ReadNextLine(); }).code, kNotOpenForReading);
+}
+
+// A failure of creating or writing a channel's file names it as the caller
+// did, with what was being done.
+TEST_F(ChannelsTest, FailuresNameTheFileAndTheStep) {
+  IoError error = CaughtError(
+      [&] { CreateOutput(dir_.File("no-such-folder") + "/out.txt"); });
+  EXPECT_EQ(error.cause, FailureCause::kNoSuchFolder);
+  EXPECT_EQ(error.step, FailedStep::kCreate);
+  EXPECT_EQ(error.file, dir_.File("no-such-folder") + "/out.txt");
+  ResetChannels();
+
+  error = CaughtError([] { CreateOutput(std::string_view("a\0b", 3)); });
+  EXPECT_EQ(error.cause, FailureCause::kInvalidName);
+  EXPECT_EQ(error.step, FailedStep::kCreate);
+  ResetChannels();
+
+  WriteFile(dir_.File("in.txt"), "a\r\n");
+  OpenInput(dir_.File("in.txt"));
+  error = CaughtError([&] { CreateOutput(dir_.File("in.txt")); });
+  EXPECT_EQ(error.cause, FailureCause::kIsTheInput);
+  EXPECT_EQ(error.file, dir_.File("in.txt"));
+  ResetChannels();
+}
+
 TEST_F(ChannelsTest, InputExistsOnlyForReadableFiles) {
   WriteFile(dir_.File("in.txt"), "x");
   std::filesystem::create_directory(dir_.File("folder"));

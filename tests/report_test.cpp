@@ -127,4 +127,58 @@ TEST(ReportLines, NamesTheInputAndTheReasonOfTheUsageScreen) {
             "Nada que convertir en in.txt: ni registros ni waypoints");
 }
 
+TEST(FailureLine, NamesTheFileAndTheCause) {
+  using C = FailureCause;
+  using S = FailedStep;
+  const struct {
+    C cause;
+    int system_error;
+    S step;
+    const char* file;
+    const char* line;
+  } kCases[] = {
+      {C::kPermissionDenied, 13, S::kCreate, "Resto.TXT",
+       "No se puede crear Resto.TXT en la carpeta de trabajo: permiso "
+       "denegado"},
+      {C::kPermissionDenied, 30, S::kCreate, "ro/x.wpt",
+       "No se puede crear ro/x.wpt: permiso denegado"},
+      {C::kPermissionDenied, 13, S::kWrite, "x.wpt",
+       "No se puede escribir x.wpt: permiso denegado"},
+      {C::kIsTheInput, 16, S::kCreate, "Resto.TXT",
+       "No se puede escribir Resto.TXT: es la entrada; cambie el nombre de "
+       "la entrada"},
+      {C::kIsTheOtherOutput, 16, S::kCreate, "Resto.TXT",
+       "No se puede escribir Resto.TXT: es la salida; cambie el nombre de "
+       "la salida"},
+      {C::kNoSuchFolder, 2, S::kCreate, "nodir/x.wpt",
+       "No existe la carpeta de nodir/x.wpt"},
+      {C::kNoSuchFile, 2, S::kRead, "x.txt",
+       "No se puede leer x.txt: no existe"},
+      {C::kIsFolder, 21, S::kCreate, "datos",
+       "No se puede crear datos: es una carpeta"},
+      {C::kInvalidName, 0, S::kCreate, "a",
+       "No se puede crear a: el nombre no "
+       "es valido"},
+      {C::kHeldByAnotherProgram, 16, S::kCreate, "Resto.TXT",
+       "Resto.TXT esta abierto por otro programa"},
+      {C::kDiskFull, 28, S::kWrite, "x.wpt", "Disco lleno al escribir x.wpt"},
+      {C::kDiskFull, 28, S::kWriteStandardOutput, "",
+       "Disco lleno al escribir en la salida estandar"},
+      {C::kOther, 9, S::kWriteStandardOutput, "",
+       "No se puede escribir en la salida estandar: error 9 del sistema"},
+      {C::kOther, 5, S::kReadStandardInput, "",
+       "No se puede leer la entrada estandar: error 5 del sistema"},
+      {C::kOther, 5, S::kRead, "in.txt",
+       "No se puede leer in.txt: error 5 del sistema"},
+      {C::kMissingInput, 0, S::kRead, "in.txt",
+       "No existe el fichero de entrada: in.txt"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(FailureLine(IoError(5, false, 0, c.cause, c.system_error, c.step,
+                                  c.file)),
+              c.line);
+  }
+}
+
 }  // namespace corvane

@@ -54,6 +54,10 @@ std::string MissingInputScreen(const std::string& name) {
          MaskedReport("I/O error 104");
 }
 
+// What standard error holds after a failure: the line that names the
+// failed file and the cause.
+std::string FailureLineOf(const std::string& line) { return line + "\r\n"; }
+
 std::vector<std::string> ShimEnvironment(const std::string& file,
                                          const std::string& action) {
   return {std::string("LD_PRELOAD=") + CORVANE_FAULT_SHIM,
@@ -96,29 +100,44 @@ TEST(OutputFailure, ReportsAndLeavesTheInputAlone) {
     const char* output;
     Prepare prepare;
     const char* text;
+    const char* line;  // on standard error
   } kCases[] = {
       {"full device", "in.txt", kRecords, "/dev/full", Prepare::kNothing,
-       "I/O error 28"},
+       "I/O error 28", "Disco lleno al escribir /dev/full"},
       {"full device, waypoints", "in.txt", kWaypoints, "/dev/full",
-       Prepare::kNothing, "I/O error 28"},
+       Prepare::kNothing, "I/O error 28", "Disco lleno al escribir /dev/full"},
       {"missing folder", "in.txt", kRecords, "no-such-folder/out.txt",
-       Prepare::kNothing, "Invalid filename"},
+       Prepare::kNothing, "Invalid filename",
+       "No existe la carpeta de no-such-folder/out.txt"},
       {"missing folder, waypoints", "in.txt", kWaypoints,
-       "no-such-folder/out.txt", Prepare::kNothing, "Invalid filename"},
+       "no-such-folder/out.txt", Prepare::kNothing, "Invalid filename",
+       "No existe la carpeta de no-such-folder/out.txt"},
       {"a folder", "in.txt", kRecords, "folder", Prepare::kFolder,
-       "File access denied"},
+       "File access denied", "No se puede crear folder: es una carpeta"},
       {"the input by its name", "in.txt", kRecords, "in.txt", Prepare::kNothing,
-       "I/O error 16"},
+       "I/O error 16",
+       "No se puede escribir in.txt: es la entrada; cambie el nombre de la "
+       "entrada"},
       {"the input by another spelling", "in.txt", kWaypoints, "./in.txt",
-       Prepare::kNothing, "I/O error 16"},
+       Prepare::kNothing, "I/O error 16",
+       "No se puede escribir ./in.txt: es la entrada; cambie el nombre de la "
+       "entrada"},
       {"the input by a hard link", "in.txt", kRecords, "link.txt",
-       Prepare::kHardLink, "I/O error 16"},
+       Prepare::kHardLink, "I/O error 16",
+       "No se puede escribir link.txt: es la entrada; cambie el nombre de la "
+       "entrada"},
       {"the input by a symbolic link", "in.txt", kWaypoints, "link.txt",
-       Prepare::kSymlink, "I/O error 16"},
+       Prepare::kSymlink, "I/O error 16",
+       "No se puede escribir link.txt: es la entrada; cambie el nombre de la "
+       "entrada"},
       {"side file is the input", "Resto.TXT", kRecordsWithSideLines, "out.txt",
-       Prepare::kNothing, "I/O error 16"},
+       Prepare::kNothing, "I/O error 16",
+       "No se puede escribir Resto.TXT: es la entrada; cambie el nombre de la "
+       "entrada"},
       {"side file is the output", "in.txt", kRecordsWithSideLines, "Resto.TXT",
-       Prepare::kNothing, "I/O error 16"},
+       Prepare::kNothing, "I/O error 16",
+       "No se puede escribir Resto.TXT: es la salida; cambie el nombre de la "
+       "salida"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -138,11 +157,14 @@ TEST(OutputFailure, ReportsAndLeavesTheInputAlone) {
         ASSERT_EQ(symlink(c.input, dir.File(c.output).c_str()), 0);
         break;
     }
+    const std::set<std::string> before = NamesIn(dir.path());
     ProcessResult run = RunProcess(SetupFor(dir, {c.input, c.output}));
     EXPECT_EQ(MaskAddresses(run.output), MaskedReport(c.text));
+    EXPECT_EQ(run.errors, FailureLineOf(c.line));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(ReadFile(dir.File(c.input)), c.bytes);
+    EXPECT_EQ(NamesIn(dir.path()), before);
   }
 }
 
@@ -162,9 +184,68 @@ TEST(OutputFailure, ReadOnlyFolderDeniesARunWithoutRights) {
   setup.user_id = kNobody;
   ProcessResult run = RunProcess(setup);
   EXPECT_EQ(MaskAddresses(run.output), MaskedReport("File access denied"));
+  EXPECT_EQ(run.errors,
+            FailureLineOf("No se puede crear read-only/out.txt: permiso "
+                          "denegado"));
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
   EXPECT_FALSE(FileExists(folder + "/out.txt"));
+}
+
+// A folder of this test's own that no one may write, root included: the
+// folder bound onto itself, read-only.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::string& folder) : folder_(folder) {
+    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    bound_ = true;
+    if (mount(nullptr, folder.c_str(), nullptr,
+              MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      error_ = std::strerror(errno);
+    }
+  }
+  ~ReadOnlyFolder() {
+    if (bound_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+  bool read_only() const { return bound_ && error_.empty(); }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string folder_;
+  bool bound_ = false;
+  std::string error_;
+};
+
+// Run from a working folder that takes no file, with an output elsewhere:
+// the side file cannot be made, and the line says which file and where.
+TEST(OutputFailure, ReadOnlyWorkingFolderNamesTheSideFile) {
+  TempDir dir;
+  const std::string work = dir.File("work");
+  const std::string elsewhere = dir.File("elsewhere");
+  ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  WriteFile(work + "/in.txt", kRecordsWithSideLines);
+  ReadOnlyFolder read_only(work);
+  if (!read_only.read_only()) {
+    GTEST_SKIP() << "cannot make a read-only folder here (" << read_only.error()
+                 << "): needs root and a system that allows mounts";
+  }
+  const std::string output = elsewhere + "/out.wpt";
+  ProcessResult run = RunProcess(CorvaneSetup(work, {"in.txt", output}));
+  EXPECT_EQ(MaskAddresses(run.output), MaskedReport("File access denied"));
+  EXPECT_EQ(run.errors,
+            FailureLineOf("No se puede crear Resto.TXT en la carpeta de "
+                          "trabajo: permiso denegado"));
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(ReadFile(work + "/in.txt"), kRecordsWithSideLines);
+  EXPECT_EQ(NamesIn(work), std::set<std::string>{"in.txt"});
+  EXPECT_EQ(NamesIn(elsewhere), std::set<std::string>{});
 }
 
 // A file that may be written in a folder that takes no new file cannot
@@ -203,17 +284,28 @@ TEST(ConsoleFailure, UsageScreenOnClosedOrFullStandardOutput) {
     std::vector<std::string> arguments;
     StdoutTo stdout_to;
     const char* text;
+    const char* line;  // after the report, on standard error
   } kCases[] = {
-      {"no arguments, closed", {}, StdoutTo::kClosed, "I/O error 9"},
-      {"no arguments, full", {}, StdoutTo::kFile, "I/O error 28"},
+      {"no arguments, closed",
+       {},
+       StdoutTo::kClosed,
+       "I/O error 9",
+       "No se puede escribir en la salida estandar: error 9 del sistema"},
+      {"no arguments, full",
+       {},
+       StdoutTo::kFile,
+       "I/O error 28",
+       "Disco lleno al escribir en la salida estandar"},
       {"mixed input, closed",
        {"mixed.txt", "out.txt"},
        StdoutTo::kClosed,
-       "I/O error 9"},
+       "I/O error 9",
+       "No se puede escribir en la salida estandar: error 9 del sistema"},
       {"mixed input, full",
        {"mixed.txt", "out.txt"},
        StdoutTo::kFile,
-       "I/O error 28"},
+       "I/O error 28",
+       "Disco lleno al escribir en la salida estandar"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -223,8 +315,10 @@ TEST(ConsoleFailure, UsageScreenOnClosedOrFullStandardOutput) {
     setup.stdout_to = c.stdout_to;
     setup.stdout_path = "/dev/full";
     ProcessResult run = RunProcess(setup);
-    // Standard output cannot take the report, so it goes to standard error.
-    EXPECT_EQ(MaskAddresses(run.errors), MaskedReport(c.text));
+    // Standard output cannot take the report, so it goes to standard error,
+    // in front of the line that names the failure.
+    EXPECT_EQ(MaskAddresses(run.errors),
+              MaskedReport(c.text) + FailureLineOf(c.line));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(ReadFile(dir.File("mixed.txt")), kMixed);
@@ -260,6 +354,8 @@ TEST(InputFailure, InputGoneBetweenScanAndConversion) {
     }
     ProcessResult run = RunProcess(setup);
     EXPECT_EQ(MaskAddresses(run.output), MissingInputScreen("in.txt"));
+    EXPECT_EQ(run.errors,
+              FailureLineOf("No existe el fichero de entrada: in.txt"));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.signal, 0);
     if (std::string(c.action) == "unlink") {
@@ -278,10 +374,14 @@ TEST(ConcurrentRuns, LockedFileFailsTheRunAndStaysUnchanged) {
     const char* locked;
     const std::string& input;
     short lock_type;
+    const char* line;  // on standard error
   } kCases[] = {
-      {"output, writer", "out.txt", kRecords, F_WRLCK},
-      {"output, reader", "out.txt", kWaypoints, F_RDLCK},
-      {"side file, writer", "Resto.TXT", kRecordsWithSideLines, F_WRLCK},
+      {"output, writer", "out.txt", kRecords, F_WRLCK,
+       "out.txt esta abierto por otro programa"},
+      {"output, reader", "out.txt", kWaypoints, F_RDLCK,
+       "out.txt esta abierto por otro programa"},
+      {"side file, writer", "Resto.TXT", kRecordsWithSideLines, F_WRLCK,
+       "Resto.TXT esta abierto por otro programa"},
   };
   const std::string kOld = "what another run wrote\r\n";
   for (const auto& c : kCases) {
@@ -299,6 +399,7 @@ TEST(ConcurrentRuns, LockedFileFailsTheRunAndStaysUnchanged) {
     ProcessResult run = RunProcess(SetupFor(dir, {"in.txt", "out.txt"}));
     close(fd);
     EXPECT_EQ(MaskAddresses(run.output), MaskedReport("I/O error 16"));
+    EXPECT_EQ(run.errors, FailureLineOf(c.line));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(ReadFile(dir.File(c.locked)), kOld);
     EXPECT_EQ(ReadFile(dir.File("in.txt")), c.input);
@@ -306,44 +407,62 @@ TEST(ConcurrentRuns, LockedFileFailsTheRunAndStaysUnchanged) {
 }
 
 TEST(ConcurrentRuns, SecondWriterFailsWhileTheFirstConverts) {
-  // The converted bytes, from a run that nothing disturbs.
-  TempDir plain;
-  WriteFile(plain.File("in.txt"), kRecords);
-  ASSERT_EQ(RunCorvane(plain.path(), {"in.txt", "out.txt"}).exit_status, 0);
-  const std::string converted = ReadFile(plain.File("out.txt"));
-  ASSERT_FALSE(converted.empty());
+  const struct {
+    const char* what;
+    const std::string& input;
+    const char* second_output;
+    const char* line;  // the second run's, on standard error
+  } kCases[] = {
+      {"the same output", kRecords, "out.txt",
+       "out.txt esta abierto por otro programa"},
+      // Two record conversions in one folder: the side file is the same.
+      {"the same side file", kRecordsWithSideLines, "other.txt",
+       "Resto.TXT esta abierto por otro programa"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // The converted bytes, from a run that nothing disturbs.
+    TempDir plain;
+    WriteFile(plain.File("in.txt"), c.input);
+    ASSERT_EQ(RunCorvane(plain.path(), {"in.txt", "out.txt"}).exit_status, 0);
+    const std::string converted = ReadFile(plain.File("out.txt"));
+    ASSERT_FALSE(converted.empty());
 
-  TempDir dir;
-  WriteFile(dir.File("in.txt"), kRecords);
-  WriteFile(dir.File("out.txt"), "");
-  const std::string held = dir.File("held");
-  const std::string release = dir.File("release");
-  ProcessSetup first = SetupFor(dir, {"in.txt", "out.txt"});
-  first.environment = ShimEnvironment(dir.File("out.txt"), "hold");
-  first.environment.push_back("CORVANE_SHIM_HELD=" + held);
-  first.environment.push_back("CORVANE_SHIM_RELEASE=" + release);
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), c.input);
+    WriteFile(dir.File("out.txt"), "");
+    const std::string held = dir.File("held");
+    const std::string release = dir.File("release");
+    ProcessSetup first = SetupFor(dir, {"in.txt", "out.txt"});
+    first.environment = ShimEnvironment(dir.File("out.txt"), "hold");
+    first.environment.push_back("CORVANE_SHIM_HELD=" + held);
+    first.environment.push_back("CORVANE_SHIM_RELEASE=" + release);
 
-  ProcessResult first_run;
-  std::thread runner([&] { first_run = RunProcess(first); });
-  // The first run now holds the output, stopped before its first write.
-  for (int i = 0; i < 3000 && !FileExists(held); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ProcessResult first_run;
+    std::thread runner([&] { first_run = RunProcess(first); });
+    // The first run now holds the output, stopped before its first write.
+    for (int i = 0; i < 3000 && !FileExists(held); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bool was_held = FileExists(held);
+    ProcessResult second;
+    if (was_held) {
+      second = RunProcess(SetupFor(dir, {"in.txt", c.second_output}));
+    }
+    WriteFile(release, "");
+    runner.join();
+
+    ASSERT_TRUE(was_held) << "the first run never reached its first write";
+    EXPECT_EQ(MaskAddresses(second.output), MaskedReport("I/O error 16"));
+    EXPECT_EQ(second.errors, FailureLineOf(c.line));
+    EXPECT_EQ(second.exit_status, 1);
+    EXPECT_EQ(first_run.output, "");
+    EXPECT_EQ(first_run.exit_status, 0);
+    EXPECT_EQ(ReadFile(dir.File("out.txt")), converted);
+    EXPECT_EQ(ReadFile(dir.File("in.txt")), c.input);
+    EXPECT_FALSE(FileExists(dir.File(c.second_output)) &&
+                 std::string(c.second_output) != "out.txt");
   }
-  bool was_held = FileExists(held);
-  ProcessResult second;
-  if (was_held) {
-    second = RunProcess(SetupFor(dir, {"in.txt", "out.txt"}));
-  }
-  WriteFile(release, "");
-  runner.join();
-
-  ASSERT_TRUE(was_held) << "the first run never reached its first write";
-  EXPECT_EQ(MaskAddresses(second.output), MaskedReport("I/O error 16"));
-  EXPECT_EQ(second.exit_status, 1);
-  EXPECT_EQ(first_run.output, "");
-  EXPECT_EQ(first_run.exit_status, 0);
-  EXPECT_EQ(ReadFile(dir.File("out.txt")), converted);
-  EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
 }
 
 // What a folder holds before a run that is to fail: the output and the side
@@ -390,31 +509,33 @@ TEST(FailedRun, LeavesTheOutputAndTheSideFileAsTheyWere) {
     const char* action;
     const char* name;  // the broken file's last path part
     const char* after;
+    const char* file;  // as the line on standard error names it
   } kCases[] = {
       {"write of the output", kRecordsWithSideLines, "fail-write",
-       ".out.txt.corvane-tmp", "0"},
+       ".out.txt.corvane-tmp", "0", "out.txt"},
       {"write of the output, waypoints", kWaypoints, "fail-write",
-       ".out.txt.corvane-tmp", "0"},
+       ".out.txt.corvane-tmp", "0", "out.txt"},
       {"write of the output, late", ManyRecords(5000), "fail-write",
-       ".out.txt.corvane-tmp", "300000"},
+       ".out.txt.corvane-tmp", "300000", "out.txt"},
       {"write of the side file", kRecordsWithSideLines, "fail-write",
-       ".Resto.TXT.corvane-tmp", "0"},
+       ".Resto.TXT.corvane-tmp", "0", "Resto.TXT"},
       {"fsync of the output", kRecordsWithSideLines, "fail-fsync",
-       ".out.txt.corvane-tmp", "0"},
+       ".out.txt.corvane-tmp", "0", "out.txt"},
       {"fsync of the side file", kRecordsWithSideLines, "fail-fsync",
-       ".Resto.TXT.corvane-tmp", "0"},
+       ".Resto.TXT.corvane-tmp", "0", "Resto.TXT"},
       {"close of the output", kRecordsWithSideLines, "fail-close",
-       ".out.txt.corvane-tmp", "0"},
+       ".out.txt.corvane-tmp", "0", "out.txt"},
       {"close of the side file", kRecordsWithSideLines, "fail-close",
-       ".Resto.TXT.corvane-tmp", "0"},
+       ".Resto.TXT.corvane-tmp", "0", "Resto.TXT"},
       {"rename of the output", kRecordsWithSideLines, "fail-rename",
-       ".out.txt.corvane-tmp", "0"},
+       ".out.txt.corvane-tmp", "0", "out.txt"},
       {"rename of the output, waypoints", kWaypoints, "fail-rename",
-       ".out.txt.corvane-tmp", "0"},
+       ".out.txt.corvane-tmp", "0", "out.txt"},
       // The output is in place already: it is put back.
       {"rename of the side file", kRecordsWithSideLines, "fail-rename",
-       ".Resto.TXT.corvane-tmp", "0"},
-      {"read of the input", ManyRecords(2000), "fail-read", "in.txt", "0"},
+       ".Resto.TXT.corvane-tmp", "0", "Resto.TXT"},
+      {"read of the input", ManyRecords(2000), "fail-read", "in.txt", "0",
+       "in.txt"},
   };
   for (const auto& c : kCases) {
     for (bool had_old : {true, false}) {
@@ -431,6 +552,12 @@ TEST(FailedRun, LeavesTheOutputAndTheSideFileAsTheyWere) {
       setup.environment.push_back(std::string("CORVANE_SHIM_AFTER=") + c.after);
       ProcessResult run = RunProcess(setup);
       EXPECT_EQ(MaskAddresses(run.output), MaskedReport("I/O error 5"));
+      EXPECT_EQ(
+          run.errors,
+          FailureLineOf(std::string(std::string(c.what).starts_with("read")
+                                        ? "No se puede leer "
+                                        : "No se puede escribir ") +
+                        c.file + ": error 5 del sistema"));
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(run.signal, 0);
       EXPECT_EQ(ReadFile(dir.File("in.txt")), c.input);
@@ -573,10 +700,11 @@ TEST(FullDisk, LeavesTheOutputAndTheSideFileAsTheyWere) {
   const struct {
     const char* what;
     std::string input;
+    const char* line;  // on standard error
   } kCases[] = {
       // Some 650 KB of waypoints and 130 KB of side file: the output fills
       // the disk.
-      {"output", ManyRecords(5000)},
+      {"output", ManyRecords(5000), "Disco lleno al escribir out.txt"},
       // Side-file lines alone: the side file fills it.
       {"side file",
        [] {
@@ -586,7 +714,8 @@ TEST(FullDisk, LeavesTheOutputAndTheSideFileAsTheyWere) {
          for (int i = 0; i < 40000; ++i)
            bytes += "ADD|FRQ|LEMD|TWR|118.150\r\n";
          return bytes;
-       }()},
+       }(),
+       "Disco lleno al escribir Resto.TXT"},
   };
   for (const auto& c : kCases) {
     for (bool had_old : {true, false}) {
@@ -606,6 +735,7 @@ TEST(FullDisk, LeavesTheOutputAndTheSideFileAsTheyWere) {
       }
       RunResult run = RunCorvane(disk, {dir.File("in.txt"), "out.txt"});
       EXPECT_EQ(MaskAddresses(run.output), MaskedReport("I/O error 28"));
+      EXPECT_EQ(run.errors, FailureLineOf(c.line));
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(ReadFile(dir.File("in.txt")), c.input);
       ExpectUntouched(disk, had_old, {});
