@@ -408,6 +408,37 @@ void CheckHandTyped(const std::uint8_t* b, std::size_t size) {
 
 }  // namespace
 
+// A waypoint's coordinate field: empty exactly when it holds only blanks;
+// read, a text that ParseNumber reads within the limit, the field itself,
+// trimmed, when that is a plain number ParseNumber reads whole.
+void CheckWaypointReading(std::string_view field) {
+  std::string_view trimmed = field;
+  while (!trimmed.empty() && static_cast<unsigned char>(trimmed[0]) <= 0x20) {
+    trimmed.remove_prefix(1);
+  }
+  while (!trimmed.empty() &&
+         static_cast<unsigned char>(trimmed.back()) <= 0x20) {
+    trimmed.remove_suffix(1);
+  }
+  for (bool latitude : {true, false}) {
+    CoordinateText room;
+    const WaypointDegrees read = latitude ? ReadWaypointLatitude(field, room)
+                                          : ReadWaypointLongitude(field, room);
+    FUZZ_CHECK((read.reading == WaypointDegreesReading::kEmpty) ==
+               trimmed.empty());
+    const std::string prefix = NumberPrefix(trimmed);
+    const bool plain = !prefix.empty() && prefix == trimmed;
+    if (plain) {
+      FUZZ_CHECK(read.reading == WaypointDegreesReading::kRead ||
+                 read.reading == WaypointDegreesReading::kOutOfRange);
+    }
+    if (read.reading != WaypointDegreesReading::kRead) continue;
+    const double value = ParseNumber(read.text);
+    FUZZ_CHECK(std::fabs(value) <= (latitude ? 90.0 : 180.0));
+    if (plain) FUZZ_CHECK(read.text == trimmed);
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size == 0) return 0;
@@ -419,6 +450,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     case 0:
       CheckParseNumber(rest);
       CheckAnyText(rest);
+      CheckWaypointReading(rest);
       break;
     case 1:
       if (rest.size() >= 9) {
