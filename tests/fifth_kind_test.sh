@@ -8,12 +8,14 @@
 # - with the kind also named and counted: the assertion of every per-kind
 #   table stops it, with its message, and nothing else does;
 # - with a row for it in every table: it builds, and the report's list of
-#   the kind letters (general/report.cpp) names the fifth letter.
+#   the kind letters (general/report.cpp) names the fifth letter, and the
+#   page, put together (web/page.cmake), offers the fifth kind.
 #
-#   bash tests/fifth_kind_test.sh PROJECT_ROOT CXX
+#   bash tests/fifth_kind_test.sh PROJECT_ROOT CXX [CMAKE]
 set -euo pipefail
 root=$(cd "$1" && pwd)
 cxx=${2:-c++}
+cmake=${3:-cmake}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/general" "$work/"
@@ -102,3 +104,10 @@ case "$line" in
   *) echo "FAIL: the report's list does not name the fifth kind: $line"; exit 1 ;;
 esac
 echo "ok: with its rows the fifth kind builds, and the report names its letter"
+
+echo "the module" >"$work/module.js"
+"$cmake" -DSOURCE="$root/web" -DKINDS="$work/general/kind.h" \
+  -DMODULE="$work/module.js" -DOUTPUT="$work/index.html" -P "$root/web/page.cmake"
+grep -q '<option value="F">Vfr</option>' "$work/index.html" ||
+  { echo "FAIL: the page does not offer the fifth kind"; grep option "$work/index.html"; exit 1; }
+echo "ok: the page put together offers the fifth kind"
