@@ -32,7 +32,7 @@ test:
 	@echo "make test: installs what building and testing need (once), builds the"
 	@echo "  program and its tests in $(BUILD) (a few minutes the first time on two"
 	@echo "  cores, seconds when little changed), then runs every ordinary test with"
-	@echo "  ctest -j$(JOBS) (about a minute; more on a busy machine). The large-file,"
+	@echo "  ctest -j$(JOBS) (one to two minutes on two cores). The large-file,"
 	@echo "  sanitizer, fuzz, Windows and page suites have targets of their own."
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

@@ -435,9 +435,13 @@ Case('the coast keeps its width at every zoom, and + keeps the example\'s points
       m.x >= map.box.left && m.x <= map.box.left + map.box.width &&
       m.y >= map.box.top && m.y <= map.box.top + map.box.height);
   const home = await ExpectMap(page, want.output, false);
-  // The home view frames the points: every one is on the map.
+  // The home view frames the points: every one is on the map, and they
+  // spread over most of its width, though they go round much of the globe.
   assert.equal(Inside(home).length, home.marks.length);
-  assert.ok(home.viewBox[2] <= 360);
+  const xs = home.marks.map((m) => m.x);
+  assert.ok(home.viewBox[2] < 330, `the home view ${home.viewBox} is the whole world`);
+  assert.ok(Math.max(...xs) - Math.min(...xs) >= 0.75 * home.box.width,
+            `the points take ${Math.max(...xs) - Math.min(...xs)} of ${home.box.width} px`);
   const before = await Coast(home);
   assert.ok(before > 0.2 && before < 3, `the coast is ${before} px wide`);
   await page.click('#acercar');
