@@ -27,7 +27,14 @@ example:
 	cmake --build $(EXAMPLE_BUILD) -j$(JOBS) --target corvane
 	bash scripts/example.sh $(EXAMPLE_BUILD)/corvane $(EXAMPLE_BUILD)/example
 
-test: build
+# Says first what it does and how long that takes, then does it.
+test:
+	@echo "make test: installs what building and testing need (once), builds the"
+	@echo "  program and its tests in $(BUILD) (a few minutes the first time on two"
+	@echo "  cores, seconds when little changed), then runs every ordinary test with"
+	@echo "  ctest -j$(JOBS) (one to two minutes on two cores). The large-file,"
+	@echo "  sanitizer, fuzz, Windows and page suites have targets of their own."
+	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 test-sanitize:
@@ -58,7 +65,8 @@ bench:
 	@bash scripts/install-deps.sh bench
 	bash bench/run.sh
 
-# A Debian package in build-package/.
+# A Debian package in build-package/: builds the program alone, packs it
+# with its manual page and checks the package (scripts/package.sh).
 package:
 	@bash scripts/install-deps.sh package
 	bash scripts/package.sh

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "general/convert.h"
 #include "general/direction.h"
 #include "general/io_error.h"
+#include "general/kind.h"
 #include "general/platform.h"
 #include "general/report.h"
 
@@ -16,27 +18,30 @@ namespace corvane {
 
 namespace {
 
-// The usage screen after the banner; the pause follows it.
-constexpr std::string_view kUsageLines[] = {
-    "",
-    "Transforma un fichero de texto en formato Vantrel al",
-    "formato wpt de OZIEXPLORER y viceversa.",
-    "",
-    "El programa analiza el fichero de entrada y realiza la conversion en "
-    "sentido",
-    "correcto, puede crear un fichero vtl para editar con archivos seg\xFA"
-    "n el tercer",
-    "par\xE1metro optativo. (vale Aeropuerto, Vor, NDB, Int, solo procesa "
-    "primera letra)",
-    "",
-    "Se necesita los nombres de los fichero de entrada y salida:",
-    "corvane input.fil output.fil [A|V|N|I]",
-    "",
-    "",
-    "",
-    "",
-    "",
-};
+// The usage screen after the banner; the pause follows it. Its two lists
+// of the kinds are made from the kind table.
+std::vector<std::string> UsageLines() {
+  return {
+      "",
+      "Transforma un fichero de texto en formato Vantrel al",
+      "formato wpt de OZIEXPLORER y viceversa.",
+      "",
+      "El programa analiza el fichero de entrada y realiza la conversion en "
+      "sentido",
+      "correcto, puede crear un fichero vtl para editar con archivos seg\xFA"
+      "n el tercer",
+      "par\xE1metro optativo. (vale " + KindNameList() +
+          ", solo procesa primera letra)",
+      "",
+      "Se necesita los nombres de los fichero de entrada y salida:",
+      "corvane input.fil output.fil [" + KindLetterList("|", "|") + "]",
+      "",
+      "",
+      "",
+      "",
+      "",
+  };
+}
 
 // The kind-letter source when there is no third argument.
 constexpr std::string_view kNoKindLetter = " ";
@@ -64,7 +69,34 @@ UsageReason UsageReasonOf(std::string_view input) {
 // output.
 void WriteUsageScreen() {
   WriteLine(Channel::kStdout, kBanner);
-  for (std::string_view line : kUsageLines) WriteLine(Channel::kStdout, line);
+  for (const std::string& line : UsageLines()) {
+    WriteLine(Channel::kStdout, line);
+  }
+}
+
+// True when `argument` is a kind letter alone, in either case ("i", "V").
+bool IsKindLetterAlone(std::string_view argument) {
+  if (argument.size() != 1) return false;
+  const char letter = argument[0] >= 'a' && argument[0] <= 'z'
+                          ? static_cast<char>(argument[0] - 'a' + 'A')
+                          : argument[0];
+  for (const KindNameRow& row : kKindNames) {
+    if (row.letter == letter) return true;
+  }
+  return false;
+}
+
+// Why the arguments themselves call for the usage screen although the
+// input can be read: a single input, which is what dropping a file on the
+// program gives, or a kind letter in the output's place with more behind
+// it. Nothing when they can run.
+std::optional<UsageReason> ArgumentsReason(
+    const std::vector<std::string_view>& arguments) {
+  if (arguments.size() == 1) return UsageReason::kMissingOutput;
+  if (arguments.size() >= 3 && IsKindLetterAlone(arguments[1])) {
+    return UsageReason::kKindLetterSecond;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -136,12 +168,19 @@ int RunProgram(const std::vector<std::string_view>& arguments,
       break;
   }
   bool input_exists = InputExists(input);
-  if (!input_exists || arguments.size() < 2) {
+  // With an input that can be read, the arguments themselves may still
+  // call for the usage screen.
+  const std::optional<UsageReason> arguments_reason =
+      input_exists ? ArgumentsReason(arguments) : std::nullopt;
+  if (!input_exists || arguments.size() < 2 || arguments_reason) {
     WriteUsageScreen();
     // A named input that cannot be read is said on standard error, between
     // the screen and the pause.
     if (!input_exists && !input.empty()) {
       WriteLine(Channel::kStderr, UsageReasonLine(UsageReasonOf(input), input));
+    }
+    if (arguments_reason) {
+      WriteLine(Channel::kStderr, UsageReasonLine(*arguments_reason, input));
     }
     WaitForEnter();
     return kExitUsage;

@@ -1,13 +1,21 @@
 # Installation and the Debian package: the program in bin/, its manual page
 # in share/man/man1/. `make package` (scripts/package.sh) runs cpack on these.
 #
-# On Windows, the download instead: a zip of corvane.exe, a short read-me
-# with CR LF line ends and the example file, all in one folder
-# (`make package-windows`, scripts/package-windows.sh).
+# On Windows, the download instead: a zip of corvane.exe, the read-me and
+# the example file, all in one folder (`make package-windows`,
+# scripts/package-windows.sh). The read-me, README.txt, is README.md's text
+# with CR LF line ends, written afresh whenever README.md changes, so that
+# the zip never describes another program.
 if(WIN32)
+  set(readme_txt ${PROJECT_BINARY_DIR}/README.txt)
+  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+  string(REPLACE "\r\n" "\n" readme "${readme}")
+  string(REPLACE "\n" "\r\n" readme "${readme}")
+  file(WRITE ${readme_txt} "${readme}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/README.md)
   install(TARGETS corvane RUNTIME DESTINATION .)
-  install(FILES packaging/windows/README.txt examples/puntos.txt
-          DESTINATION .)
+  install(FILES ${readme_txt} examples/puntos.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME corvane)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

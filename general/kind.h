@@ -1,11 +1,13 @@
 // general/kind.h: the four kinds of point that convert between the two
-// files, for both formats to name, and what a table with a row per kind
-// needs to stay complete.
+// files, for both formats to name, their letters and names as the console
+// gives them, and what a table with a row per kind needs to stay complete.
 #ifndef GENERAL_KIND_H_
 #define GENERAL_KIND_H_
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -43,7 +45,7 @@ constexpr bool IsNamedKind(Kind kind) {
 
 static_assert(kind_internal::IsNamedKind(static_cast<Kind>(kKindCount - 1)) &&
                   !kind_internal::IsNamedKind(static_cast<Kind>(kKindCount)),
-              "kKindCount must count every kind");
+              "a per-kind table lacks a row: kKindCount counts every kind");
 
 // A kind as a bit, for sets of kinds found in one pass over a line (the
 // record markers of a record line, the kind marks of a description): the
@@ -69,6 +71,54 @@ constexpr bool IsInKindOrder(const std::array<Row, kKindCount>& table) {
     if (KindIndex(table[i].kind) != i) return false;
   }
   return true;
+}
+
+// What the console calls each kind: the kind letter that marks plain
+// waypoints (the third argument, and the letter of a description's kind
+// mark) and the name that the usage screen gives it. The report's, the
+// usage screen's and the page's lists of the kinds are made from these
+// rows, and nowhere else are the letters spelled.
+struct KindNameRow {
+  Kind kind;
+  char letter;
+  std::string_view name;
+};
+
+inline constexpr std::array<KindNameRow, kKindCount> kKindNames = {{
+    {Kind::kApt, 'A', "Aeropuerto"},
+    {Kind::kVor, 'V', "Vor"},
+    {Kind::kNdb, 'N', "NDB"},
+    {Kind::kInt, 'I', "Int"},
+}};
+static_assert(IsInKindOrder(kKindNames), "a per-kind table lacks a row");
+
+// The kind letter of `kind`.
+constexpr char KindLetter(Kind kind) {
+  return kKindNames[KindIndex(kind)].letter;
+}
+
+// Every kind letter, in the order of Kind, `between` each two and
+// `before_last` before the last one: ("|", "|") gives "A|V|N|I", (", ",
+// " o ") gives "A, V, N o I".
+inline std::string KindLetterList(std::string_view between,
+                                  std::string_view before_last) {
+  std::string list;
+  for (std::size_t i = 0; i < kKindCount; ++i) {
+    if (i > 0) list += i + 1 == kKindCount ? before_last : between;
+    list += kKindNames[i].letter;
+  }
+  return list;
+}
+
+// Every kind name, in the order of Kind, ", " between each two:
+// "Aeropuerto, Vor, NDB, Int".
+inline std::string KindNameList() {
+  std::string list;
+  for (const KindNameRow& row : kKindNames) {
+    if (!list.empty()) list += ", ";
+    list += row.name;
+  }
+  return list;
 }
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -54,14 +55,16 @@ inline constexpr std::array<RecordKindRow, kKindCount> kRecordKinds = {{
     {Kind::kNdb, "NDB", 3, 7, 8, true, false, kFrecuPlaceholder},
     {Kind::kInt, "INT", 5, 5, 6, false, false, {}},
 }};
-static_assert(IsInKindOrder(kRecordKinds));
+static_assert(IsInKindOrder(kRecordKinds), "a per-kind table lacks a row");
+// (A table that lacks a row fails its own assertion above alone.)
 static_assert(
-    [] {
-      for (const RecordKindRow& row : kRecordKinds) {
-        if (row.name.size() != 3) return false;
-      }
-      return true;
-    }(),
+    !IsInKindOrder(kRecordKinds) ||
+        [] {
+          for (const RecordKindRow& row : kRecordKinds) {
+            if (row.name.size() != 3) return false;
+          }
+          return true;
+        }(),
     "a marker is \"ADD|\", three letters and \"|\"");
 
 // The row of `kind`.
@@ -109,7 +112,9 @@ inline unsigned MarkerKindBit(std::string_view kind_and_bar) {
     bits[kKindCount] = kFrqBit;
     codes[kKindCount + 1] = code("RWY");
     bits[kKindCount + 1] = kRwyBit;
-    return CodeMap<3>(codes, bits);
+    // Twice as many slots as codes at least: with fewer, the search for
+    // a multiplier that keeps them apart may not end while compiling.
+    return CodeMap<std::bit_width(kKindCount + 2) + 1>(codes, bits);
   }();
   if (kind_and_bar.size() != 4) return 0;
   return kMarkerBits.Find(ByteCode(kind_and_bar));

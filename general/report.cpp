@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "general/kind.h"
+
 namespace corvane {
 
 namespace {
@@ -60,13 +62,14 @@ std::vector<std::string> ReportLines(const ConversionReport& r) {
   if (r.waypoints_without_kind > 0) {
     lines.push_back(Counted(r.waypoints_without_kind, "waypoint") +
                     " sin marca de tipo, sin registro: falta la letra de "
-                    "tipo (A, V, N o I)");
+                    "tipo (" +
+                    KindLetterList(", ", " o ") + ")");
   }
   if (r.waypoints_with_unknown_letter > 0) {
     lines.push_back(Counted(r.waypoints_with_unknown_letter, "waypoint") +
                     " sin marca de tipo, sin registro: letra de tipo " +
                     Quoted(std::string_view(&r.unknown_letter, 1)) +
-                    " desconocida (vale A, V, N o I)");
+                    " desconocida (vale " + KindLetterList(", ", " o ") + ")");
   }
   if (r.waypoints_unreadable.count > 0) {
     lines.push_back(Counted(r.waypoints_unreadable.count, "waypoint") +
@@ -115,6 +118,12 @@ std::string UsageReasonLine(UsageReason reason, std::string_view input) {
       return "La entrada es una carpeta: " + std::string(input);
     case UsageReason::kInputUnreadable:
       break;
+    case UsageReason::kMissingOutput:
+      return "Falta el nombre del fichero de salida";
+    case UsageReason::kKindLetterSecond:
+      return "\xBFLa letra de tipo va en tercer lugar? corvane entrada "
+             "salida [" +
+             KindLetterList("|", "|") + "]";
   }
   return "No se puede leer el fichero de entrada: " + std::string(input);
 }

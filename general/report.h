@@ -69,8 +69,16 @@ struct ConversionReport {
 // with nothing to say.
 std::vector<std::string> ReportLines(const ConversionReport& report);
 
-// The line that says why the usage screen stands in for a conversion.
-enum class UsageReason { kMissingInput, kInputIsFolder, kInputUnreadable };
+// The line that says why the usage screen stands in for a conversion:
+// the input named cannot be read, or the arguments themselves cannot run
+// (a single input without an output, a kind letter in the output's place).
+enum class UsageReason {
+  kMissingInput,
+  kInputIsFolder,
+  kInputUnreadable,
+  kMissingOutput,
+  kKindLetterSecond,
+};
 std::string UsageReasonLine(UsageReason reason, std::string_view input);
 
 // The line for an input that holds both formats: the numbers of the first

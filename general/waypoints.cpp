@@ -32,15 +32,6 @@ constexpr std::string_view kWaypointLineStart = "-1,";
 constexpr std::string_view kWaypointEndBefore = ",0,0,0,";
 constexpr std::string_view kWaypointEndAfter = ",6,0,17,0,10.0,2,,,";
 
-static_assert([] {
-  for (const WaypointKindRow& row : kWaypointKinds) {
-    if (row.mark.size() != kKindMarkSize || row.mark[1] != row.mark_letter) {
-      return false;
-    }
-  }
-  return true;
-}());
-
 // A description as it is written: its label, shortened from its end while
 // the whole would pass kMaxDescription, and the whole length.
 struct DescriptionShape {
@@ -151,7 +142,7 @@ void MarkWithKindLetter(std::string_view description, Kind kind,
   constexpr std::string_view kTail = "*|||||||";
   out.assign(description);
   out += '|';
-  out += WaypointRowOf(kind).mark_letter;
+  out += KindLetter(kind);
   out += kTail;
 }
 

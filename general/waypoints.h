@@ -28,14 +28,14 @@ inline constexpr std::string_view kWaypointHeader[] = {
     "garmin",
 };
 
-// What the waypoint file knows of each kind: the letter of its kind mark
-// ("|A*|" in a description), its kind block (fields 5 to 10 with the
+// What the waypoint file knows of each kind: its kind mark ("|A*|" in a
+// description, the kind letter of kKindNames between "|" and "*|"), its
+// kind block (fields 5 to 10 with the
 // commas around them), and how many of a record's values its description
 // carries behind the mark, in this order: PAIS, NOMBRE1, NOMBRE2, the
 // measure (ALT or FRECU), field 10, field 11.
 struct WaypointKindRow {
   Kind kind;
-  char mark_letter;
   std::string_view mark;
   std::string_view block;
   std::size_t value_count;
@@ -45,20 +45,35 @@ struct WaypointKindRow {
 };
 
 inline constexpr std::array<WaypointKindRow, kKindCount> kWaypointKinds = {{
-    {Kind::kApt, 'A', "|A*|", ",,0,1,4,0,65535,", 6, true},
-    {Kind::kVor, 'V', "|V*|", ",,109,1,4,65535,8388608,", 6, false},
-    {Kind::kNdb, 'N', "|N*|", ",,108,1,4,255,16776960,", 5, false},
-    {Kind::kInt, 'I', "|I*|", ",,70,1,4,65535,8388736,", 1, false},
+    {Kind::kApt, "|A*|", ",,0,1,4,0,65535,", 6, true},
+    {Kind::kVor, "|V*|", ",,109,1,4,65535,8388608,", 6, false},
+    {Kind::kNdb, "|N*|", ",,108,1,4,255,16776960,", 5, false},
+    {Kind::kInt, "|I*|", ",,70,1,4,65535,8388736,", 1, false},
 }};
-static_assert(IsInKindOrder(kWaypointKinds));
+static_assert(IsInKindOrder(kWaypointKinds), "a per-kind table lacks a row");
+
+// Every kind mark has this many bytes: "|", the letter, "*", "|".
+inline constexpr std::size_t kKindMarkSize = 4;
+
+// (A table that lacks a row fails its own assertion above alone.)
+static_assert(
+    !IsInKindOrder(kWaypointKinds) ||
+        [] {
+          for (const WaypointKindRow& row : kWaypointKinds) {
+            if (row.mark.size() != kKindMarkSize || row.mark[0] != '|' ||
+                row.mark[1] != KindLetter(row.kind) ||
+                row.mark.substr(2) != "*|") {
+              return false;
+            }
+          }
+          return true;
+        }(),
+    "a kind mark is \"|\", the kind's letter, \"*|\"");
 
 // The row of `kind`.
 inline const WaypointKindRow& WaypointRowOf(Kind kind) {
   return kWaypointKinds[KindIndex(kind)];
 }
-
-// Every kind mark has this many bytes: "|", the letter, "*", "|".
-inline constexpr std::size_t kKindMarkSize = 4;
 
 // Returns the kind bit (KindBit) of the letter of a kind mark ('A', 'V',
 // 'N', 'I'); 0 for any other byte.
@@ -66,7 +81,7 @@ inline unsigned KindMarkBit(char letter) {
   static constexpr auto kMarkBits = [] {
     std::array<unsigned char, 256> bits{};
     for (const WaypointKindRow& row : kWaypointKinds) {
-      bits[static_cast<unsigned char>(row.mark_letter)] =
+      bits[static_cast<unsigned char>(KindLetter(row.kind))] =
           static_cast<unsigned char>(KindBit(row.kind));
     }
     return bits;

@@ -2,7 +2,8 @@
 # Makes the Windows download and checks it. Builds the program alone (no
 # tests) for Windows in its own folder, makes corvane-<version>-win64.zip
 # there with CPack, and checks that the zip holds corvane.exe, README.txt
-# (CR LF line ends) and puntos.txt, and that the unpacked corvane.exe, run
+# (README.md's text with CR LF line ends, made when the build is
+# configured) and puntos.txt, and that the unpacked corvane.exe, run
 # under Wine in a scratch prefix that is removed afterwards, converts the
 # example both ways, silently, to the same bytes as the POSIX program.
 #
@@ -40,8 +41,8 @@ if [ "$files" != "$want" ]; then
   exit 1
 fi
 readme="$work/unpacked/$name/README.txt"
-if [ "$(grep -c $'\r$' "$readme")" != "$(wc -l <"$readme")" ]; then
-  echo "package-windows: README.txt has a line that does not end in CR LF" >&2
+if ! sed 's/$/\r/' README.md | cmp -s - "$readme"; then
+  echo "package-windows: README.txt is not README.md's text with CR LF line ends" >&2
   exit 1
 fi
 

@@ -111,12 +111,21 @@ TEST_F(EndToEnd, ShowsTheUsageScreenWhenItCannotRun) {
     std::string errors;
   } kCases[] = {
       {{}, ""},
-      {{"in.txt"}, ""},
+      // A single input, as dropping a file on the program gives.
+      {{"in.txt"}, CrLf({"Falta el nombre del fichero de salida"})},
+      // A kind letter, in either case, in the output's place.
+      {{"in.txt", "I", "out.wpt"},
+       CrLf({"\xBFLa letra de tipo va en tercer lugar? corvane entrada "
+             "salida [A|V|N|I]"})},
+      {{"in.txt", "v", "out.wpt", "A"},
+       CrLf({"\xBFLa letra de tipo va en tercer lugar? corvane entrada "
+             "salida [A|V|N|I]"})},
       {{"missing.txt", "out.wpt"},
        CrLf({"No existe el fichero de entrada: missing.txt"})},
       {{"missing.txt"}, CrLf({"No existe el fichero de entrada: missing.txt"})},
       {{"folder", "out.wpt"}, CrLf({"La entrada es una carpeta: folder"})},
-      {{"", "in.txt"}, ""},
+      // An empty argument is dropped: a single input again.
+      {{"", "in.txt"}, CrLf({"Falta el nombre del fichero de salida"})},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -126,7 +135,25 @@ TEST_F(EndToEnd, ShowsTheUsageScreenWhenItCannotRun) {
     EXPECT_EQ(run.exit_status, 2);
   }
   EXPECT_FALSE(Exists("out.wpt"));
+  EXPECT_FALSE(Exists("I"));
+  EXPECT_FALSE(Exists("v"));
   EXPECT_FALSE(Exists("Resto.TXT"));
+}
+
+// A one-letter output that is no kind letter, or a kind letter with
+// nothing behind it, is an output name like any other.
+TEST_F(EndToEnd, TakesALetterOutputThatNoKindLetterFollows) {
+  Write("in.txt", CrLf({kMadridRecord}));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"in.txt", "I"},
+        std::vector<std::string>{"in.txt", "x", "A"},
+        std::vector<std::string>{"in.txt", "AV", "A"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RunResult run = Run(arguments);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(Exists(arguments[1]));
+  }
 }
 
 // The pause returns at a LF, a CR, a CR LF or a Ctrl-Z without waiting for

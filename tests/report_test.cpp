@@ -120,6 +120,11 @@ TEST(ReportLines, NamesTheInputAndTheReasonOfTheUsageScreen) {
             "La entrada es una carpeta: datos");
   EXPECT_EQ(UsageReasonLine(UsageReason::kInputUnreadable, "fifo"),
             "No se puede leer el fichero de entrada: fifo");
+  EXPECT_EQ(UsageReasonLine(UsageReason::kMissingOutput, "in.txt"),
+            "Falta el nombre del fichero de salida");
+  EXPECT_EQ(UsageReasonLine(UsageReason::kKindLetterSecond, "in.txt"),
+            "\xBFLa letra de tipo va en tercer lugar? corvane entrada salida "
+            "[A|V|N|I]");
   EXPECT_EQ(BothFormatsLine("in.txt", 12, 3),
             "in.txt tiene los dos formatos: registro en la linea 12, "
             "waypoint en la linea 3");

@@ -89,6 +89,7 @@
       enlace.hidden = true;
       enlace.removeAttribute('href');
     }
+    salida.classList.remove('secundario');
     consola.textContent = '';
     OcultarMapa();
     MostrarInforme([]);
@@ -181,7 +182,8 @@
                        .split('\n')
                        .filter((linea) => linea.length > 0)
                        .map((linea) => r.entrada ?
-                                linea.split(r.entrada).join(nombre) : linea));
+                                linea.split(r.entrada).join(nombre) : linea)
+                       .map(EnPalabrasDeLaPagina));
     if (r.codigo !== 0 && r.codigo !== 2) {
       // The fatal report: whatever was written is not a whole file.
       consola.textContent = Texto(r.consola);
@@ -214,11 +216,46 @@
       Ofrecer(resto, r.resto, kResto);
       texto += '; ' + kResto + ', ' + Tamano(r.resto.size);
     }
+    const informado = [...informeLineas.children].map((li) => li.textContent);
+    if (informado.some((linea) => kNingunPunto.test(linea))) {
+      // A file was written, but it holds no point: the page says so, with
+      // the report's reason, and the file is only a secondary link.
+      const razones = informado.filter((linea) => !kNingunPunto.test(linea));
+      estado.textContent = 'Ningún punto convertido: ' +
+          (razones.length ? razones.join('; ') :
+                            'el fichero no tiene puntos que convertir') + '.';
+      salida.classList.add('secundario');
+      salida.textContent = 'Descargar ' + nombreSalida + ' (sin puntos)';
+      return;
+    }
     estado.textContent = texto + '. Hecho en ' + Segundos(ms) + '.';
     PedirMapa(r.salida, r.registros);
   }
 
   // --- The report -------------------------------------------------------
+
+  // The report's line for a run that wrote a file without points.
+  const kNingunPunto = /^Ning[uú]n punto convertido/;
+
+  // The kind list, as the page names it and offers its choices (written
+  // from the console's kind table when the page is put together): "la
+  // lista «Tipo para los puntos sin marca» (Aeropuerto, Vor, NDB o Int)".
+  function ListaDeTipos() {
+    const etiqueta = tipo.closest('label').firstChild.textContent.trim();
+    const nombres = [...tipo.options].filter((o) => o.value).map((o) => o.textContent);
+    return 'la lista «' + etiqueta + '» (' + nombres.slice(0, -1).join(', ') +
+        ' o ' + nombres[nombres.length - 1] + ')';
+  }
+
+  // A report line in the page's words: the console's kind letter is the
+  // page's kind list.
+  function EnPalabrasDeLaPagina(linea) {
+    return linea
+        .replace(/falta la letra de tipo \([^)]*\)$/,
+                 'elija un tipo en ' + ListaDeTipos())
+        .replace(/letra de tipo ("[^"]*") desconocida \(vale [^)]*\)$/,
+                 'tipo $1 desconocido: elija uno de ' + ListaDeTipos());
+  }
 
   // Shows `lineas` (strings) beside the map, one a line; with none, the
   // report is hidden.
@@ -275,14 +312,24 @@
     y = Math.min(90 - alto, Math.max(-90, y));
     vista = [x, y, ancho];
     mapa.setAttribute('viewBox', `${x} ${y} ${ancho} ${alto}`);
+    Costa();
   }
 
-  // Zooms by `factor` (above 1: closer) about the point at the fraction
-  // (fx, fy) of the svg's box.
-  function Acercar(factor, fx = 0.5, fy = 0.5) {
+  // The coast's width on the screen, in pixels, at every zoom: its width
+  // in map units is this divided by the view's scale.
+  const kCosta = 0.8;
+  const tierra = mapa.querySelector('.tierra');
+  function Costa() {
+    const pixeles = mapa.getBoundingClientRect().width;
+    if (pixeles > 0) tierra.style.strokeWidth = String(kCosta * vista[2] / pixeles);
+  }
+  window.addEventListener('resize', Costa);
+
+  // Zooms by `factor` (above 1: closer) about the view's centre.
+  function Acercar(factor) {
     const [x, y, ancho] = vista;
     const nuevo = Math.min(360, Math.max(0.02, ancho / factor));
-    Ver([x + fx * (ancho - nuevo), y + fy * (ancho - nuevo) / 2, nuevo]);
+    Ver([x + (ancho - nuevo) / 2, y + (ancho - nuevo) / 4, nuevo]);
   }
 
   function Lector() {
@@ -324,7 +371,8 @@
   // The window and the view that show the points whose least and greatest
   // longitude in each degree are oeste[g] and este[g]: the window leaves
   // out the widest stretch of longitudes without points; the view is their
-  // box with a margin, or the whole world when they are spread wide.
+  // box with a margin, centred on them, however wide they are spread (the
+  // buttons zoom about its centre).
   function Encuadrar({oeste: menor, este: mayor, sur, norte}) {
     const grados = [];
     for (let g = 0; g < 360; ++g) if (mayor[g] >= menor[g]) grados.push(g);
@@ -340,8 +388,7 @@
     if (ultimo < primero) ultimo += 360;
     const largo = ultimo - primero;
     const margen = 0.1 * Math.max(largo, 2 * (norte - sur)) + 0.5;
-    const ancho = Math.max(largo + 2 * margen, 2 * (norte - sur + 2 * margen));
-    if (ancho > 270) return {ventana: -180, vista: [-180, -90, 360]};
+    const ancho = Math.min(360, Math.max(largo + 2 * margen, 2 * (norte - sur + 2 * margen)));
     return {
       ventana: primero - (360 - largo) / 2,
       vista: [(primero + ultimo - ancho) / 2, -(sur + norte) / 2 - ancho / 4, ancho],
@@ -406,12 +453,11 @@
     document.getElementById('reticula').setAttribute('d', reticula);
   }
 
-  // Zoom with the wheel, about the pointer, or the buttons; drag to move.
+  // Zoom with the wheel or the buttons, about the view's centre; drag to
+  // move.
   mapa.addEventListener('wheel', (e) => {
     e.preventDefault();
-    const caja = mapa.getBoundingClientRect();
-    Acercar(Math.exp(-e.deltaY * 0.002), (e.clientX - caja.left) / caja.width,
-            (e.clientY - caja.top) / caja.height);
+    Acercar(Math.exp(-e.deltaY * 0.002));
   }, {passive: false});
   let arrastre = null;
   mapa.addEventListener('pointerdown', (e) => {

@@ -55,6 +55,17 @@ const AsText = (bytes) => kWindows1252.decode(bytes).replace(/\r\n?/g, '\n');
 // The lines of the native program's report on standard error.
 const ReportOf = (run) => AsText(run.stderr).split('\n').filter((line) => line.length > 0);
 
+// The page's kind list, as the page names it where the console names its
+// kind letters.
+const kPageKindList = 'la lista «Tipo para los puntos sin marca» (Aeropuerto, Vor, NDB o Int)';
+
+// A report line as the page shows it: the console's kind letter is the
+// page's kind list.
+const InPageWords = (line) => line
+    .replace(/falta la letra de tipo \(A, V, N o I\)$/, 'elija un tipo en ' + kPageKindList)
+    .replace(/letra de tipo ("[^"]*") desconocida \(vale A, V, N o I\)$/,
+             'tipo $1 desconocido: elija uno de ' + kPageKindList);
+
 // --- The page ---------------------------------------------------------------
 
 // Serves the page folder over HTTP on a free port of this machine.
@@ -126,8 +137,9 @@ async function ExpectSameFiles(page, got, want, outputName) {
     assert.equal(got.side, null);
   }
   assert.equal(got.console, '');
-  // What the program says is shown beside the map, line for line.
-  assert.deepEqual(got.report, ReportOf(want));
+  // What the program says is shown beside the map, line for line, in the
+  // page's words.
+  assert.deepEqual(got.report, ReportOf(want).map(InPageWords));
 }
 
 function Write(name, bytes) {
@@ -378,6 +390,77 @@ Case('a plain waypoint file takes the kind chosen, and a new kind converts it ag
   await ExpectSameFiles(page, await Result(page), withI, 'sin_marca.txt');
   await ExpectSameFiles(page, await Convert(page, file, 'V'), RunNative(file, 'V'),
                         'sin_marca.txt');
+});
+
+Case('a run that converts no point says so, with the reason, in the page\'s words, and ' +
+     'offers its file only as a plain link', async (page) => {
+  const file = Write('plano.txt', kPlainWaypoints);
+  const want = RunNative(file);
+  assert.equal(want.status, 0);
+  const report = ReportOf(want);
+  assert.ok(report.some((line) => /^Ning[uú]n punto convertido$/.test(line)), report.join('\n'));
+  const got = await Convert(page, file, '');
+  assert.doesNotMatch(got.status, /Hecho/);
+  assert.match(got.status, /^Ningún punto convertido: /);
+  // The reason is the report's, in the page's words: the kind list, not a
+  // letter the page does not have.
+  assert.ok(got.status.includes('sin marca de tipo, sin registro: elija un tipo en ' +
+                                kPageKindList), got.status);
+  assert.doesNotMatch(got.status + got.report.join('\n'), /letra de tipo|A, V, N o I/);
+  assert.deepEqual(got.report, report.map(InPageWords));
+  // The file written is offered, as a plain link rather than the button.
+  assert.equal(got.output, 'plano.txt');
+  assert.ok(await page.evaluate(() => document.getElementById('salida').classList.contains('secundario')));
+  assert.ok(await page.isHidden('#marco'), 'no map without points');
+  // A kind chosen converts the points: "Hecho", and the main button again.
+  const withKind = await Convert(page, file, 'I');
+  assert.match(withKind.status, /^De wpt de OziExplorer a Vantrel: plano\.txt, .* Hecho en /);
+  assert.ok(await page.evaluate(() => !document.getElementById('salida').classList.contains('secundario')));
+});
+
+Case('the coast keeps its width at every zoom, and + keeps the example\'s points in view',
+     async (page) => {
+  const records = path.join(env.EXAMPLES, 'puntos.txt');
+  const want = RunNative(records);
+  await ExpectSameFiles(page, await Convert(page, records), want, 'puntos.wpt');
+  // The coast's width on the screen: its stroke width in map units, times
+  // the view's scale, unless the browser keeps it from scaling.
+  const Coast = (map) => page.evaluate((scale) => {
+    const land = document.querySelector('#mapa .tierra');
+    const style = getComputedStyle(land);
+    const width = parseFloat(style.strokeWidth);
+    return style.vectorEffect === 'non-scaling-stroke' ? width : width * scale;
+  }, map.box.width / map.viewBox[2]);
+  const Inside = (map) => map.marks.filter((m) =>
+      m.x >= map.box.left && m.x <= map.box.left + map.box.width &&
+      m.y >= map.box.top && m.y <= map.box.top + map.box.height);
+  const home = await ExpectMap(page, want.output, false);
+  // The home view frames the points: every one is on the map, and they
+  // spread over most of its width, though they go round much of the globe.
+  assert.equal(Inside(home).length, home.marks.length);
+  const xs = home.marks.map((m) => m.x);
+  assert.ok(home.viewBox[2] < 330, `the home view ${home.viewBox} is the whole world`);
+  assert.ok(Math.max(...xs) - Math.min(...xs) >= 0.75 * home.box.width,
+            `the points take ${Math.max(...xs) - Math.min(...xs)} of ${home.box.width} px`);
+  const before = await Coast(home);
+  assert.ok(before > 0.2 && before < 3, `the coast is ${before} px wide`);
+  await page.click('#acercar');
+  const closer = await MapShown(page);
+  assert.ok(Math.abs(closer.viewBox[2] - home.viewBox[2] / 2) < 1e-9);
+  // About the view's centre, which lies among the points: some stay in view.
+  for (const i of [0, 1]) {
+    const centre = (map) => map.viewBox[i] + map.viewBox[i + 2] / 2;
+    assert.ok(Math.abs(centre(closer) - centre(home)) < 1e-9, `${closer.viewBox} after ${home.viewBox}`);
+  }
+  assert.ok(Inside(closer).length >= home.marks.length / 3,
+            `${Inside(closer).length} of ${home.marks.length} points in view after +`);
+  assert.ok(Math.abs(await Coast(closer) - before) < 0.01);
+  await page.click('#acercar');
+  await page.click('#acercar');
+  const closest = await MapShown(page);
+  assert.ok(Math.abs(await Coast(closest) - before) < 0.01, 'the coast widened with the zoom');
+  await page.click('#encuadrar');
+  assert.deepEqual((await MapShown(page)).viewBox, home.viewBox);
 });
 
 Case('a file of both formats gets the page\'s own message, not the usage screen and its prompt',
