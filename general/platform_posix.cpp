@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -785,6 +786,26 @@ void WriteStandardOutput(std::string_view first, std::string_view second) {
 
 void WriteStandardError(std::string_view first, std::string_view second) {
   (void)WriteBoth(STDERR_FILENO, first, second);
+}
+
+ConsoleText ConsoleTextOf(StandardStream stream) {
+  const int fd =
+      stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+  if (isatty(fd) != 1) return ConsoleText::kBytes;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* locale = std::getenv(variable);
+    if (locale != nullptr && *locale != '\0') {
+      return LocaleIsUtf8(locale) ? ConsoleText::kUtf8 : ConsoleText::kBytes;
+    }
+  }
+  return ConsoleText::kBytes;
+}
+
+void WriteConsoleWide(StandardStream stream, std::u16string_view) {
+  // No stream is a console of this kind here (ConsoleTextOf).
+  if (stream == StandardStream::kOutput) {
+    RaiseOsError(ENOTTY, "", __builtin_return_address(0));
+  }
 }
 
 bool ReadStandardInputByte(char& c) {

@@ -299,9 +299,10 @@ TEST_F(EndToEnd, CopiesFrqAndRwyLinesToTheSideFileInOrder) {
   RunResult run = Run({"in.txt", "out.wpt"});
   EXPECT_EQ(run.exit_status, 0);
   // FRQ and RWY lines are no news; the mistyped records are.
-  EXPECT_EQ(run.errors,
-            CrLf({"2 lineas como registro sin marcador conocido, en Resto.TXT "
-                  "(lineas 9, 11)"}));
+  EXPECT_EQ(
+      run.errors,
+      CrLf({"2 l\xEDneas como registro sin marcador conocido, en Resto.TXT "
+            "(l\xEDneas 9, 11)"}));
   // The RWY line that also holds an APT marker has no coordinates: it
   // gives no waypoint, and goes to the side file once. The mistyped
   // records, which begin as records but hold no marker, go there too; the
@@ -391,7 +392,7 @@ TEST_F(EndToEnd, SetsAsideRecordsWhoseCoordinatesAreNotReadable) {
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors,
             CrLf({"7 registros con coordenadas ilegibles, en Resto.TXT "
-                  "(lineas 3, 5, 6, 8, 12, ...)"}));
+                  "(l\xEDneas 3, 5, 6, 8, 12, ...)"}));
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(
       Read("out.wpt"),
@@ -676,8 +677,8 @@ TEST_F(EndToEnd, ShowsTheUsageScreenForAnInputOfBothKinds) {
   RunResult run = Run({"in.txt", "out.txt"});
   EXPECT_EQ(run.output, kUsageScreen);
   EXPECT_EQ(run.errors,
-            CrLf({"in.txt tiene los dos formatos: registro en la linea 4, "
-                  "waypoint en la linea 2"}));
+            CrLf({"in.txt tiene los dos formatos: registro en la l\xEDnea 4, "
+                  "waypoint en la l\xEDnea 2"}));
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_FALSE(Exists("out.txt"));
 }
@@ -1044,9 +1045,10 @@ const ReportCase kReportCases[] = {
              "add|INT|B|ES|N 40~28.300|W003~33.650",
              "ADD|INT|C|ES|40.5|-3.5"})}},
      {"in.txt", "out.wpt"},
-     {"2 registros con coordenadas ilegibles, en Resto.TXT (lineas 1, 4)",
-      "1 linea como registro sin marcador conocido, en Resto.TXT (linea 3)",
-      "Ningun punto convertido"},
+     {"2 registros con coordenadas ilegibles, en Resto.TXT (l\xEDneas 1, 4)",
+      "1 l\xEDnea como registro sin marcador conocido, en Resto.TXT (l\xEDnea "
+      "3)",
+      "Ning\xFAn punto convertido"},
      0,
      {{"out.wpt", CrLf(kWaypointHeader)}}},
     {"a waypoint file with only its header: nothing to convert",
@@ -1070,7 +1072,7 @@ const ReportCase kReportCases[] = {
      {"in.wpt", "out.txt", "x"},
      {"1 waypoint sin marca de tipo, sin registro: letra de tipo \"X\" "
       "desconocida (vale A, V, N o I)",
-      "Ningun punto convertido"},
+      "Ning\xFAn punto convertido"},
      0,
      {{"out.txt", CrLf(kRecordFileStart)}}},
     {"waypoints without a name or out of range, and an unknown datum",

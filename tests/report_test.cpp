@@ -33,22 +33,22 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
   const Case kCases[] = {
       {"one unreadable record",
        [](ConversionReport& r) { r.unreadable_records.Add(7); },
-       {"1 registro con coordenadas ilegibles, en Resto.TXT (linea 7)"}},
+       {"1 registro con coordenadas ilegibles, en Resto.TXT (l\xEDnea 7)"}},
       {"more set-aside lines than are named",
        [](ConversionReport& r) {
          for (std::uint64_t n : {2, 3, 5, 8, 13, 21}) r.unknown_markers.Add(n);
        },
-       {"6 lineas como registro sin marcador conocido, en Resto.TXT "
-        "(lineas 2, 3, 5, 8, 13, ...)"}},
+       {"6 l\xEDneas como registro sin marcador conocido, en Resto.TXT "
+        "(l\xEDneas 2, 3, 5, 8, 13, ...)"}},
       {"exactly five named",
        [](ConversionReport& r) {
          for (std::uint64_t n : {1, 2, 3, 4, 5}) r.unreadable_records.Add(n);
        },
        {"5 registros con coordenadas ilegibles, en Resto.TXT "
-        "(lineas 1, 2, 3, 4, 5)"}},
+        "(l\xEDneas 1, 2, 3, 4, 5)"}},
       {"no point converted",
        [](ConversionReport& r) { r.points = 0; },
-       {"Ningun punto convertido"}},
+       {"Ning\xFAn punto convertido"}},
       {"waypoints without a record, by reason",
        [](ConversionReport& r) {
          r.waypoints_without_name = 1;
@@ -68,7 +68,8 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
        {"Datum desconocido \"Madrid 1870\", tomado como WGS 84"}},
       {"characters without a Windows-1252 form",
        [](ConversionReport& r) { r.unmapped_characters = 1; },
-       {"1 caracter UTF-8 sin forma en Windows-1252, cambiado por \"?\""}},
+       {"1 car\xE1"
+        "cter UTF-8 sin forma en Windows-1252, cambiado por \"?\""}},
       {"copies kept and the side file retired",
        [](ConversionReport& r) {
          r.kept_copies = {"salida.txt.bak", "Resto.TXT.bak"};
@@ -93,8 +94,8 @@ TEST(ReportLines, NamesTheInputAndTheReasonOfTheUsageScreen) {
   EXPECT_EQ(UsageReasonLine(UsageReason::kInputUnreadable, "fifo"),
             "No se puede leer el fichero de entrada: fifo");
   EXPECT_EQ(BothFormatsLine("in.txt", 12, 3),
-            "in.txt tiene los dos formatos: registro en la linea 12, "
-            "waypoint en la linea 3");
+            "in.txt tiene los dos formatos: registro en la l\xEDnea 12, "
+            "waypoint en la l\xEDnea 3");
   EXPECT_EQ(NothingToConvertLine("in.txt"),
             "Nada que convertir en in.txt: ni registros ni waypoints");
 }

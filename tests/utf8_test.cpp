@@ -120,3 +120,41 @@ TEST(Utf8ToWindows1252, CountsTheCharactersItMadeQuestionMarks) {
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+// The program's text for a terminal or a console: every Windows-1252 byte
+// becomes its own character, in UTF-8 and in UTF-16 alike, the free places
+// as C1 controls; ASCII, CR LF among it, stays as it is.
+TEST(Windows1252AsUnicode, EveryByteBecomesItsCharacter) {
+  std::string all;
+  std::u16string wide;
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    all += byte;
+    wide += static_cast<char16_t>(PlainCharacterOf(byte));
+    EXPECT_EQ(CharacterOfWindows1252(byte), PlainCharacterOf(byte)) << b;
+  }
+  EXPECT_EQ(Windows1252AsUtf8(all), Windows1252ToUtf8(all));
+  EXPECT_EQ(Windows1252AsUtf16(all), wide);
+  const struct {
+    std::string_view text;
+    std::string_view utf8;
+  } kRows[] = {
+      {"", ""},
+      {"plain\r\n", "plain\r\n"},
+      {"seg\xFAn", "seg\xC3\xBAn"},
+      {"Ning\xFAn punto, l\xEDnea, car\xE1"
+       "cter",
+       "Ning\xC3\xBAn punto, l\xC3\xADnea, car\xC3\xA1"
+       "cter"},
+      {"\x80 \x81 \x9F \xA0 \xFF",
+       "\xE2\x82\xAC \xC2\x81 \xC5\xB8 \xC2\xA0 \xC3\xBF"},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(Windows1252AsUtf8(row.text), row.utf8)
+        << ::testing::PrintToString(std::string(row.text));
+  }
+}
+
+}  // namespace corvane
