@@ -512,13 +512,18 @@ TEST(PosixEndToEnd, ATerminalGetsTheLettersOfItsCharacterSet) {
                   "Reserved 2", "garmin", "-1,UNO,40.5,-3.5,,,,,,,uno"}));
   const std::vector<std::string> help = {"--help"};
   const std::vector<std::string> nothing_converted = {"in.wpt", "out.txt", "x"};
-  // Through pipes: the bytes as they have always been.
-  const RunResult usage_run = RunCorvane(dir.path(), help);
+  // Through pipes, under a UTF-8 locale: the bytes as they have always been.
+  auto through_pipes = [&dir](const std::vector<std::string>& arguments) {
+    ProcessSetup setup = CorvaneSetup(dir.path(), arguments);
+    setup.environment = {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"};
+    return RunProcess(setup);
+  };
+  const RunResult usage_run = through_pipes(help);
   const std::string usage = usage_run.output;
   ASSERT_EQ(usage_run.exit_status, 0);
   ASSERT_NE(usage.find("seg\xFAn el tercer\r\npar\xE1metro optativo"),
             std::string::npos);
-  const RunResult report_run = RunCorvane(dir.path(), nothing_converted);
+  const RunResult report_run = through_pipes(nothing_converted);
   const std::string report = report_run.errors;
   ASSERT_EQ(report_run.exit_status, 0);
   ASSERT_TRUE(report.ends_with("\r\nNing\xFAn punto convertido\r\n")) << report;
