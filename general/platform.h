@@ -194,7 +194,8 @@ enum class ConsoleText {
 // locale's character set is UTF-8 (LocaleIsUtf8 of the first of LC_ALL,
 // LC_CTYPE and LANG that is set and not empty), else kBytes. Windows:
 // kWide when it is a console (GetConsoleMode succeeds on its handle), else
-// kBytes. Asked anew at every write: the streams may be changed under the
+// kBytes. The WebAssembly build (the page, the Node.js tests): kBytes
+// always. Asked anew at every write: the streams may be changed under the
 // program. Never fails.
 ConsoleText ConsoleTextOf(StandardStream stream);
 

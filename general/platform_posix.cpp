@@ -789,6 +789,13 @@ void WriteStandardError(std::string_view first, std::string_view second) {
 }
 
 ConsoleText ConsoleTextOf(StandardStream stream) {
+#ifdef __EMSCRIPTEN__
+  // WebAssembly's standard streams say they are terminals whatever they
+  // are (its file system for Node.js marks them so), and its locale is
+  // UTF-8 unless told otherwise: the page and the tests read the bytes.
+  (void)stream;
+  return ConsoleText::kBytes;
+#else
   const int fd =
       stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
   if (isatty(fd) != 1) return ConsoleText::kBytes;
@@ -799,6 +806,7 @@ ConsoleText ConsoleTextOf(StandardStream stream) {
     }
   }
   return ConsoleText::kBytes;
+#endif
 }
 
 void WriteConsoleWide(StandardStream stream, std::u16string_view) {
