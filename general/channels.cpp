@@ -503,7 +503,8 @@ void WriteConsoleLine(platform::StandardStream stream, std::string_view text) {
   }
   std::string utf8;
   if (shown == platform::ConsoleText::kUtf8) {
-    utf8 = Windows1252AsUtf8(text);
+    // A name in the line is the system's own bytes: UTF-8 here.
+    utf8 = Windows1252AsUtf8KeepingUtf8(text);
     text = utf8;
   }
   if (stream == platform::StandardStream::kOutput) {

@@ -188,6 +188,36 @@ std::string Windows1252AsUtf8(std::string_view text) {
   return utf8;
 }
 
+std::string Windows1252AsUtf8KeepingUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::string utf8;
+  utf8.reserve(size);
+  std::size_t i = 0;
+  while (i < size) {
+    const std::size_t ascii = SkipAscii(bytes, i, size);
+    utf8.append(text.data() + i, ascii - i);
+    i = ascii;
+    if (i == size) break;
+    const Lead lead = LeadOf(bytes[i]);
+    bool complete = lead.needed > 0 && lead.needed < size - i;
+    if (complete) {
+      complete = bytes[i + 1] >= lead.low && bytes[i + 1] <= lead.high;
+      for (unsigned k = 2; complete && k <= lead.needed; ++k) {
+        complete = bytes[i + k] >= 0x80 && bytes[i + k] <= 0xBF;
+      }
+    }
+    const std::size_t length = complete ? lead.needed + 1u : 1u;
+    if (complete) {
+      utf8.append(text.data() + i, length);
+    } else {
+      utf8 += Windows1252AsUtf8(text.substr(i, 1));
+    }
+    i += length;
+  }
+  return utf8;
+}
+
 std::u16string Windows1252AsUtf16(std::string_view text) {
   std::u16string utf16;
   utf16.reserve(text.size());

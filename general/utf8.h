@@ -72,7 +72,15 @@ char32_t CharacterOfWindows1252(char byte);
 // them, stay as they are.
 std::string Windows1252AsUtf8(std::string_view text);
 
-// The same as UTF-16, one unit a byte: what a Windows console's
+// The same for a line that may hold a name as a UTF-8 system gave it (a
+// file named on the command line): each complete, valid UTF-8 character
+// of two bytes or more stays as it is; every other byte is a Windows-1252
+// character, written as UTF-8. An accented letter of the program's own
+// text is followed by an ASCII one, never by a byte from 0x80, so it is
+// always turned.
+std::string Windows1252AsUtf8KeepingUtf8(std::string_view text);
+
+// Windows1252AsUtf8's text as UTF-16, one unit a byte: what a Windows console's
 // wide-character interface takes.
 std::u16string Windows1252AsUtf16(std::string_view text);
 

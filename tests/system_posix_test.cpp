@@ -583,4 +583,31 @@ TEST(PosixEndToEnd, ATerminalGetsTheLettersOfItsCharacterSet) {
   }
 }
 
+// A name given on the command line is the system's own bytes, UTF-8 under
+// a UTF-8 locale: a UTF-8 terminal shows it as it is, beside the program's
+// own letters turned into UTF-8; a pipe gets the name's bytes unchanged.
+TEST(PosixEndToEnd, ATerminalShowsAUtf8NameAsItIs) {
+  TempDir dir;
+  const std::string name =
+      "p\xC3\xBA"
+      "blica.tx";
+  TerminalRun run;
+  if (!RunOnTerminal(dir, {name, "out.wpt"}, {"LANG=es_ES.UTF-8"},
+                     OnTerminal::kBoth, run)) {
+    GTEST_SKIP() << "this system gives no pseudo-terminal";
+  }
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_NE(run.terminal.find("seg\xC3\xBAn el tercer\r\n"), std::string::npos);
+  EXPECT_NE(run.terminal.find("\r\nNo existe el fichero de entrada: " + name +
+                              "\r\n\r\nPulsar <ENTER> para continuar\r\n"),
+            std::string::npos)
+      << run.terminal;
+
+  ProcessSetup setup = CorvaneSetup(dir.path(), {name, "out.wpt"});
+  setup.environment = {"LANG=es_ES.UTF-8"};
+  const ProcessResult piped = RunProcess(setup);
+  EXPECT_EQ(piped.errors, "No existe el fichero de entrada: " + name + "\r\n");
+  EXPECT_NE(piped.output.find("seg\xFAn el tercer\r\n"), std::string::npos);
+}
+
 }  // namespace corvane

@@ -158,3 +158,40 @@ TEST(Windows1252AsUnicode, EveryByteBecomesItsCharacter) {
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+// A line for a UTF-8 terminal may hold a name as the system gave it: its
+// UTF-8 characters stay, and every other byte from 0x80 is a Windows-1252
+// letter of the program's text.
+TEST(Windows1252AsUtf8KeepingUtf8, KeepsUtf8AndTurnsTheRest) {
+  const struct {
+    std::string_view text;
+    std::string_view shown;
+  } kRows[] = {
+      {"", ""},
+      {"plain\r\n", "plain\r\n"},
+      {"Ning\xFAn punto convertido", "Ning\xC3\xBAn punto convertido"},
+      {"No existe el fichero de entrada: p\xC3\xBA"
+       "blica.txt",
+       "No existe el fichero de entrada: p\xC3\xBA"
+       "blica.txt"},
+      {"l\xEDnea de \xE2\x82\xAC y \x80",
+       "l\xC3\xADnea de \xE2\x82\xAC y \xE2\x82\xAC"},
+      // Cut, overlong or lone: each byte a Windows-1252 letter.
+      {"\xC3", "\xC3\x83"},
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},
+      {"\xE2\x82", "\xC3\xA2\xE2\x80\x9A"},
+      {"\xF0\x9F\x9B\xA9!", "\xF0\x9F\x9B\xA9!"},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(Windows1252AsUtf8KeepingUtf8(row.text), row.shown)
+        << ::testing::PrintToString(std::string(row.text));
+  }
+  // Text of the program's own, long enough for the blocks of ASCII.
+  const std::string line(200, 'a');
+  EXPECT_EQ(Windows1252AsUtf8KeepingUtf8(line + "\xE1" + line),
+            line + "\xC3\xA1" + line);
+}
+
+}  // namespace corvane
