@@ -223,8 +223,14 @@ TEST(WindowsConsole, AConsoleGetsTheLettersAndAFileTheBytes) {
   };
   HANDLE console = open_console();
   bool allocated = false;
+  // A console made here takes the standard handles: they are put back.
+  const HANDLE saved_input = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE saved_error = GetStdHandle(STD_ERROR_HANDLE);
   if (console == INVALID_HANDLE_VALUE && AllocConsole()) {
     allocated = true;
+    SetStdHandle(STD_INPUT_HANDLE, saved_input);
+    SetStdHandle(STD_OUTPUT_HANDLE, saved);
+    SetStdHandle(STD_ERROR_HANDLE, saved_error);
     console = open_console();
   }
   DWORD mode = 0;
