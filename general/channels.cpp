@@ -512,6 +512,36 @@ std::string_view ReadNextBlock() {
   return block;
 }
 
+namespace {
+
+// Writes `text` and the line end to `stream`. A file or a pipe takes the
+// bytes as they are; a terminal or a console takes them as the letters they
+// mean (platform::ConsoleTextOf). The line end stays CR LF on a terminal
+// too: it shows them as the end of the line, and a terminal's record of the
+// run (script, a log of the session) keeps the bytes a file would have.
+void WriteConsoleLine(platform::StandardStream stream, std::string_view text) {
+  const platform::ConsoleText shown = platform::ConsoleTextOf(stream);
+  if (shown == platform::ConsoleText::kWide) {
+    std::u16string wide = Windows1252AsUtf16(text);
+    wide += u"\r\n";
+    platform::WriteConsoleWide(stream, wide);
+    return;
+  }
+  std::string utf8;
+  if (shown == platform::ConsoleText::kUtf8) {
+    // A name in the line is the system's own bytes: UTF-8 here.
+    utf8 = Windows1252AsUtf8KeepingUtf8(text);
+    text = utf8;
+  }
+  if (stream == platform::StandardStream::kOutput) {
+    platform::WriteStandardOutput(text, kLineEnd);
+  } else {
+    platform::WriteStandardError(text, kLineEnd);
+  }
+}
+
+}  // namespace
+
 void WriteLine(Channel channel, std::string_view text) {
   switch (channel) {
     case Channel::kOutput:
@@ -521,11 +551,12 @@ void WriteLine(Channel channel, std::string_view text) {
       WriteBuffered(channels.side_file, text);
       return;
     case Channel::kStdout:
-      Naming(FailedStep::kWriteStandardOutput, "",
-             [&] { platform::WriteStandardOutput(text, kLineEnd); });
+      Naming(FailedStep::kWriteStandardOutput, "", [&] {
+        WriteConsoleLine(platform::StandardStream::kOutput, text);
+      });
       return;
     case Channel::kStderr:
-      platform::WriteStandardError(text, kLineEnd);
+      WriteConsoleLine(platform::StandardStream::kError, text);
       return;
   }
 }

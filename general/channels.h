@@ -151,6 +151,10 @@ std::string_view ReadNextBlock();
 // Writes `text` unchanged followed by CR LF to `channel`. Output and side
 // file are buffered; standard output and standard error are written at
 // once, and what standard error does not take is lost without a failure.
+// Standard output or standard error that is a terminal or a console gets
+// the text as the letters it means: UTF-8 bytes on a terminal whose
+// character set is UTF-8, the console's wide characters on Windows
+// (platform::ConsoleTextOf); a file or a pipe gets the bytes unchanged.
 void WriteLine(Channel channel, std::string_view text);
 
 // Room in the output channel's buffer for a line of `length` bytes, which

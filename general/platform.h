@@ -223,6 +223,53 @@ void WriteStandardOutput(std::string_view first, std::string_view second);
 // byte. Never fails: what standard error does not take is lost.
 void WriteStandardError(std::string_view first, std::string_view second);
 
+// The two standard streams that show the program's own text.
+enum class StandardStream { kOutput, kError };
+
+// How a standard stream shows the program's Windows-1252 text.
+enum class ConsoleText {
+  // A file, a pipe, a device, or a terminal whose character set is not
+  // UTF-8: the bytes as they are (WriteStandardOutput, WriteStandardError).
+  kBytes,
+  // A terminal whose character set is UTF-8: the text as UTF-8 bytes.
+  kUtf8,
+  // A Windows console: the text as UTF-16 through the console's
+  // wide-character interface (WriteConsoleWide).
+  kWide,
+};
+
+// What `stream` is. POSIX: kUtf8 when it is a terminal (isatty) and the
+// locale's character set is UTF-8 (LocaleIsUtf8 of the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty), else kBytes. Windows:
+// kWide when it is a console (GetConsoleMode succeeds on its handle), else
+// kBytes. The WebAssembly build (the page, the Node.js tests): kBytes
+// always. Asked anew at every write: the streams may be changed under the
+// program. Never fails.
+ConsoleText ConsoleTextOf(StandardStream stream);
+
+// True when the locale named `locale` ("es_ES.UTF-8", "C.utf8",
+// "en_US.UTF-8@euro") has UTF-8 as its character set: the part after the
+// '.' and before any '@' is "UTF-8" or "utf8", in any case.
+inline bool LocaleIsUtf8(std::string_view locale) {
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = locale.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  if (codeset.size() != 4 && codeset.size() != 5) return false;
+  std::string lower;
+  for (char c : codeset) {
+    lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return lower == "utf-8" || lower == "utf8";
+}
+
+// Writes all of `text` to the console of `stream` through its
+// wide-character interface (Windows: WriteConsoleW); only where
+// ConsoleTextOf gives kWide. Fails as WriteStandardOutput on standard
+// output; never on standard error, where what the console does not take is
+// lost.
+void WriteConsoleWide(StandardStream stream, std::u16string_view text);
+
 // Reads one byte of standard input into `c`; false at its end.
 bool ReadStandardInputByte(char& c);
 

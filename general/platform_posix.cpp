@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -771,6 +772,34 @@ void WriteStandardOutput(std::string_view first, std::string_view second) {
 
 void WriteStandardError(std::string_view first, std::string_view second) {
   (void)WriteBoth(STDERR_FILENO, first, second);
+}
+
+ConsoleText ConsoleTextOf(StandardStream stream) {
+#ifdef __EMSCRIPTEN__
+  // WebAssembly's standard streams say they are terminals whatever they
+  // are (its file system for Node.js marks them so), and its locale is
+  // UTF-8 unless told otherwise: the page and the tests read the bytes.
+  (void)stream;
+  return ConsoleText::kBytes;
+#else
+  const int fd =
+      stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+  if (isatty(fd) != 1) return ConsoleText::kBytes;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* locale = std::getenv(variable);
+    if (locale != nullptr && *locale != '\0') {
+      return LocaleIsUtf8(locale) ? ConsoleText::kUtf8 : ConsoleText::kBytes;
+    }
+  }
+  return ConsoleText::kBytes;
+#endif
+}
+
+void WriteConsoleWide(StandardStream stream, std::u16string_view) {
+  // No stream is a console of this kind here (ConsoleTextOf).
+  if (stream == StandardStream::kOutput) {
+    RaiseOsError(ENOTTY, "", __builtin_return_address(0));
+  }
 }
 
 bool ReadStandardInputByte(char& c) {

@@ -640,6 +640,39 @@ void WriteStandardError(std::string_view first, std::string_view second) {
   if (WriteBytes(err, first)) WriteBytes(err, second);
 }
 
+namespace {
+
+HANDLE StandardHandle(StandardStream stream) {
+  return GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE
+                                                        : STD_ERROR_HANDLE);
+}
+
+}  // namespace
+
+ConsoleText ConsoleTextOf(StandardStream stream) {
+  DWORD mode = 0;
+  return GetConsoleMode(StandardHandle(stream), &mode) ? ConsoleText::kWide
+                                                       : ConsoleText::kBytes;
+}
+
+void WriteConsoleWide(StandardStream stream, std::u16string_view text) {
+  HANDLE console = StandardHandle(stream);
+  while (!text.empty()) {
+    // The console takes a few thousand characters a call at most.
+    const DWORD most =
+        text.size() > 8192 ? 8192u : static_cast<DWORD>(text.size());
+    DWORD written = 0;
+    if (!WriteConsoleW(console, text.data(), most, &written, nullptr) ||
+        written == 0) {
+      if (stream == StandardStream::kOutput) {
+        Throw(GetLastError(), __builtin_return_address(0));
+      }
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
 bool ReadStandardInputByte(char& c) {
   DWORD got = 0;
   if (!ReadFile(StandardInput(), &c, 1, &got, nullptr)) {

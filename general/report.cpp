@@ -9,20 +9,27 @@ namespace corvane {
 
 namespace {
 
-// "1 waypoint", "3 waypoints": `count` and the noun, plural with "s" or
-// `plural_ending`.
+// "1 waypoint", "3 waypoints": `count` and the noun, `plural` when it is
+// not 1 (the singular with "s" when `plural` is empty).
 std::string Counted(std::uint64_t count, std::string_view singular,
-                    std::string_view plural_ending = "s") {
+                    std::string_view plural = {}) {
   std::string text = std::to_string(count);
   text += ' ';
-  text += singular;
-  if (count != 1) text += plural_ending;
+  if (count == 1) {
+    text += singular;
+  } else if (plural.empty()) {
+    text += singular;
+    text += 's';
+  } else {
+    text += plural;
+  }
   return text;
 }
 
-// " (linea 4)", " (lineas 4, 9, 12, ...)": the first numbers of `lines`.
+// " (l\xEDnea 4)", " (l\xEDneas 4, 9, 12, ...)": the first numbers of
+// `lines`. The report is Windows-1252 text, its accents as \x bytes.
 std::string LineNumbers(const SetAsideLines& lines) {
-  std::string text = lines.count == 1 ? " (linea " : " (lineas ";
+  std::string text = lines.count == 1 ? " (l\xEDnea " : " (l\xEDneas ";
   const std::uint64_t shown =
       lines.count < kReportedLineNumbers ? lines.count : kReportedLineNumbers;
   for (std::uint64_t i = 0; i < shown; ++i) {
@@ -51,7 +58,7 @@ std::vector<std::string> ReportLines(const ConversionReport& r) {
                     LineNumbers(r.unreadable_records));
   }
   if (r.unknown_markers.count > 0) {
-    lines.push_back(Counted(r.unknown_markers.count, "linea") +
+    lines.push_back(Counted(r.unknown_markers.count, "l\xEDnea") +
                     " como registro sin marcador conocido, en Resto.TXT" +
                     LineNumbers(r.unknown_markers));
   }
@@ -82,14 +89,17 @@ std::vector<std::string> ReportLines(const ConversionReport& r) {
                     LineNumbers(r.waypoints_out_of_range));
   }
   if (r.converted && r.points == 0) {
-    lines.push_back("Ningun punto convertido");
+    lines.push_back("Ning\xFAn punto convertido");
   }
   if (!r.unknown_datum.empty()) {
     lines.push_back("Datum desconocido " + Quoted(r.unknown_datum) +
                     ", tomado como WGS 84");
   }
   if (r.unmapped_characters > 0) {
-    lines.push_back(Counted(r.unmapped_characters, "caracter", "es") +
+    lines.push_back(Counted(r.unmapped_characters,
+                            "car\xE1"
+                            "cter",
+                            "caracteres") +
                     " UTF-8 sin forma en Windows-1252, cambiado" +
                     (r.unmapped_characters == 1 ? "" : "s") + " por \"?\"");
   }
@@ -130,8 +140,9 @@ std::string UsageReasonLine(UsageReason reason, std::string_view input) {
 
 std::string BothFormatsLine(std::string_view input, std::uint64_t record_line,
                             std::uint64_t waypoint_line) {
-  return std::string(input) + " tiene los dos formatos: registro en la linea " +
-         std::to_string(record_line) + ", waypoint en la linea " +
+  return std::string(input) +
+         " tiene los dos formatos: registro en la l\xEDnea " +
+         std::to_string(record_line) + ", waypoint en la l\xEDnea " +
          std::to_string(waypoint_line);
 }
 
@@ -155,9 +166,9 @@ std::string StepAndFile(const IoError& error) {
     case FailedStep::kCreate:
       return "crear " + error.file;
     case FailedStep::kWriteStandardOutput:
-      return "escribir en la salida estandar";
+      return "escribir en la salida est\xE1ndar";
     case FailedStep::kReadStandardInput:
-      return "leer la entrada estandar";
+      return "leer la entrada est\xE1ndar";
     case FailedStep::kWrite:
     case FailedStep::kUnknown:
       break;
@@ -175,7 +186,7 @@ std::string CauseWords(const IoError& error) {
     case FailureCause::kIsFolder:
       return "es una carpeta";
     case FailureCause::kInvalidName:
-      return "el nombre no es valido";
+      return "el nombre no es v\xE1lido";
     default:
       break;
   }
@@ -198,7 +209,7 @@ std::string FailureLine(const IoError& error) {
       case FailureCause::kNoSuchFolder:
         return "No existe la carpeta de " + error.file;
       case FailureCause::kHeldByAnotherProgram:
-        return error.file + " esta abierto por otro programa";
+        return error.file + " est\xE1 abierto por otro programa";
       case FailureCause::kDiskFull:
         return "Disco lleno al escribir " + error.file;
       case FailureCause::kIsTheInput:
@@ -212,7 +223,7 @@ std::string FailureLine(const IoError& error) {
     }
   } else if (error.cause == FailureCause::kDiskFull &&
              error.step == FailedStep::kWriteStandardOutput) {
-    return "Disco lleno al escribir en la salida estandar";
+    return "Disco lleno al escribir en la salida est\xE1ndar";
   }
   std::string line = "No se puede " + StepAndFile(error);
   if (named && error.step == FailedStep::kCreate &&

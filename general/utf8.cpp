@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <string>
 
 #include "general/bytesearch.h"
 
@@ -98,16 +99,17 @@ bool IsMultibyteUtf8(const Utf8Check& check) {
   return check.valid && check.needed == 0 && check.multibyte;
 }
 
+// The characters of the Windows-1252 bytes 0x80..0x9F, in order.
+constexpr char32_t kHighCharacters[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
 char Windows1252ByteOf(char32_t code_point) {
   if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) {
     return static_cast<char>(code_point);
   }
-  // The characters of the bytes 0x80..0x9F, in order.
-  static constexpr char32_t kHighCharacters[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   for (unsigned i = 0; i < 32; ++i) {
     if (kHighCharacters[i] == code_point) return static_cast<char>(0x80 + i);
   }
@@ -158,6 +160,71 @@ std::size_t Utf8ToWindows1252(char* text, std::size_t size,
     from += lead.needed + 1u;
   }
   return to;
+}
+
+char32_t CharacterOfWindows1252(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  if (value >= 0x80 && value < 0xA0) return kHighCharacters[value - 0x80];
+  return value;
+}
+
+std::string Windows1252AsUtf8(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (char byte : text) {
+    const char32_t c = CharacterOfWindows1252(byte);
+    if (c < 0x80) {
+      utf8 += byte;
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      // Every character of Windows-1252 is below U+10000.
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+std::string Windows1252AsUtf8KeepingUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::string utf8;
+  utf8.reserve(size);
+  std::size_t i = 0;
+  while (i < size) {
+    const std::size_t ascii = SkipAscii(bytes, i, size);
+    utf8.append(text.data() + i, ascii - i);
+    i = ascii;
+    if (i == size) break;
+    const Lead lead = LeadOf(bytes[i]);
+    bool complete = lead.needed > 0 && lead.needed < size - i;
+    if (complete) {
+      complete = bytes[i + 1] >= lead.low && bytes[i + 1] <= lead.high;
+      for (unsigned k = 2; complete && k <= lead.needed; ++k) {
+        complete = bytes[i + k] >= 0x80 && bytes[i + k] <= 0xBF;
+      }
+    }
+    const std::size_t length = complete ? lead.needed + 1u : 1u;
+    if (complete) {
+      utf8.append(text.data() + i, length);
+    } else {
+      utf8 += Windows1252AsUtf8(text.substr(i, 1));
+    }
+    i += length;
+  }
+  return utf8;
+}
+
+std::u16string Windows1252AsUtf16(std::string_view text) {
+  std::u16string utf16;
+  utf16.reserve(text.size());
+  for (char byte : text) {
+    utf16 += static_cast<char16_t>(CharacterOfWindows1252(byte));
+  }
+  return utf16;
 }
 
 }  // namespace corvane

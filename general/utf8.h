@@ -1,11 +1,13 @@
 // general/utf8.h: UTF-8 text as the program's one-byte text: whether bytes
 // read in pieces are UTF-8, and each UTF-8 character of a text turned into
-// its Windows-1252 byte, in place.
+// its Windows-1252 byte, in place; and the program's text turned into
+// UTF-8 or UTF-16 for a terminal or a console that shows them.
 #ifndef GENERAL_UTF8_H_
 #define GENERAL_UTF8_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace corvane {
@@ -58,6 +60,29 @@ std::size_t Utf8ToWindows1252(char* text, std::size_t size,
 
 // The same, without the count.
 std::size_t Utf8ToWindows1252(char* text, std::size_t size);
+
+// The character of the Windows-1252 byte `byte`: the inverse of
+// Windows1252ByteOf. The byte itself below 0x80 and from 0xA0 up; one of
+// the 27 characters at 0x80..0x9F; the C1 control of the same number at the
+// five places that Windows-1252 leaves free. Always below U+10000.
+char32_t CharacterOfWindows1252(char byte);
+
+// The Windows-1252 text `text` as UTF-8: what a terminal whose character
+// set is UTF-8 shows as the letters meant. ASCII bytes, CR and LF among
+// them, stay as they are.
+std::string Windows1252AsUtf8(std::string_view text);
+
+// The same for a line that may hold a name as a UTF-8 system gave it (a
+// file named on the command line): each complete, valid UTF-8 character
+// of two bytes or more stays as it is; every other byte is a Windows-1252
+// character, written as UTF-8. An accented letter of the program's own
+// text is followed by an ASCII one, never by a byte from 0x80, so it is
+// always turned.
+std::string Windows1252AsUtf8KeepingUtf8(std::string_view text);
+
+// Windows1252AsUtf8's text as UTF-16, one unit a byte: what a Windows console's
+// wide-character interface takes.
+std::u16string Windows1252AsUtf16(std::string_view text);
 
 }  // namespace corvane
 

@@ -326,9 +326,10 @@ TEST_F(EndToEnd, CopiesFrqAndRwyLinesToTheSideFileInOrder) {
   RunResult run = Run({"in.txt", "out.wpt"});
   EXPECT_EQ(run.exit_status, 0);
   // FRQ and RWY lines are no news; the mistyped records are.
-  EXPECT_EQ(run.errors,
-            CrLf({"2 lineas como registro sin marcador conocido, en Resto.TXT "
-                  "(lineas 9, 11)"}));
+  EXPECT_EQ(
+      run.errors,
+      CrLf({"2 l\xEDneas como registro sin marcador conocido, en Resto.TXT "
+            "(l\xEDneas 9, 11)"}));
   // The RWY line that also holds an APT marker has no coordinates: it
   // gives no waypoint, and goes to the side file once. The mistyped
   // records, which begin as records but hold no marker, go there too; the
@@ -448,7 +449,7 @@ TEST_F(EndToEnd, SetsAsideRecordsWhoseCoordinatesAreNotReadable) {
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors,
             CrLf({"7 registros con coordenadas ilegibles, en Resto.TXT "
-                  "(lineas 3, 5, 6, 8, 12, ...)"}));
+                  "(l\xEDneas 3, 5, 6, 8, 12, ...)"}));
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(
       Read("out.wpt"),
@@ -733,8 +734,8 @@ TEST_F(EndToEnd, ShowsTheUsageScreenForAnInputOfBothKinds) {
   RunResult run = Run({"in.txt", "out.txt"});
   EXPECT_EQ(run.output, kUsageScreen);
   EXPECT_EQ(run.errors,
-            CrLf({"in.txt tiene los dos formatos: registro en la linea 4, "
-                  "waypoint en la linea 2"}));
+            CrLf({"in.txt tiene los dos formatos: registro en la l\xEDnea 4, "
+                  "waypoint en la l\xEDnea 2"}));
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_FALSE(Exists("out.txt"));
 }
@@ -780,7 +781,7 @@ TEST_F(EndToEnd, MovesPointsInAnotherDatumToWgs84) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors,
               "1 waypoint con coordenadas fuera de rango, sin registro "
-              "(linea 9)\r\n");
+              "(l\xEDnea 9)\r\n");
     EXPECT_EQ(Read("out.txt"), CrLf(Concat(kRecordFileStart, want)));
   }
 }
@@ -1115,9 +1116,10 @@ const ReportCase kReportCases[] = {
              "add|INT|B|ES|N 40~28.300|W003~33.650",
              "ADD|INT|C|ES|40.5|-3.5"})}},
      {"in.txt", "out.wpt"},
-     {"2 registros con coordenadas ilegibles, en Resto.TXT (lineas 1, 4)",
-      "1 linea como registro sin marcador conocido, en Resto.TXT (linea 3)",
-      "Ningun punto convertido"},
+     {"2 registros con coordenadas ilegibles, en Resto.TXT (l\xEDneas 1, 4)",
+      "1 l\xEDnea como registro sin marcador conocido, en Resto.TXT (l\xEDnea "
+      "3)",
+      "Ning\xFAn punto convertido"},
      0,
      {{"out.wpt", CrLf(kWaypointHeader)}}},
     {"a waypoint file with only its header: nothing to convert",
@@ -1141,7 +1143,7 @@ const ReportCase kReportCases[] = {
      {"in.wpt", "out.txt", "x"},
      {"1 waypoint sin marca de tipo, sin registro: letra de tipo \"X\" "
       "desconocida (vale A, V, N o I)",
-      "Ningun punto convertido"},
+      "Ning\xFAn punto convertido"},
      0,
      {{"out.txt", CrLf(kRecordFileStart)}}},
     {"waypoints without a name or out of range, and an unknown datum",
@@ -1151,7 +1153,7 @@ const ReportCase kReportCases[] = {
              "-1,LEJOS,95,-3.5,,,,,,,lejos", "-1,UNO,40.5,-3.5,,,,,,,uno"})}},
      {"in.wpt", "out.txt", "I"},
      {"1 waypoint sin nombre, sin registro",
-      "1 waypoint con coordenadas fuera de rango, sin registro (linea 6)",
+      "1 waypoint con coordenadas fuera de rango, sin registro (l\xEDnea 6)",
       "Datum desconocido \"Madrid 1870\", tomado como WGS 84"},
      0,
      {{"out.txt", CrLf(Concat(kRecordFileStart,
@@ -1212,9 +1214,9 @@ const ReportCase kReportCases[] = {
      {"in.wpt", "out.txt"},
      {"1 waypoint sin marca de tipo, sin registro: falta la letra de tipo "
       "(A, V, N o I)",
-      "3 waypoints con coordenadas ilegibles, sin registro (lineas 7, 8, 10)",
+      "3 waypoints con coordenadas ilegibles, sin registro (l\xEDneas 7, 8, 10)",
       "2 waypoints con coordenadas fuera de rango, sin registro "
-      "(lineas 5, 6)"},
+      "(l\xEDneas 5, 6)"},
      0,
      {{"out.txt", CrLf(Concat(kRecordFileStart,
                               {"ADD|INT|POLO|XX|N 90~00.000|W179~60.000"}))}}},
@@ -1227,9 +1229,9 @@ const ReportCase kReportCases[] = {
                    "-1,UNO,40.5,-3.5,,,,,,,uno", "-1,SOLO,40.5,,,,,,,,solo",
                    "-1,POLO,90,-180,,,,,,,POLO|I*|XX|"}))}},
      {"in.wpt", "out.txt", "I"},
-     {"3 waypoints con coordenadas ilegibles, sin registro (lineas 7, 8, 10)",
+     {"3 waypoints con coordenadas ilegibles, sin registro (l\xEDneas 7, 8, 10)",
       "2 waypoints con coordenadas fuera de rango, sin registro "
-      "(lineas 5, 6)"},
+      "(l\xEDneas 5, 6)"},
      0,
      {{"out.txt",
        CrLf(Concat(kRecordFileStart,

@@ -33,22 +33,22 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
   const Case kCases[] = {
       {"one unreadable record",
        [](ConversionReport& r) { r.unreadable_records.Add(7); },
-       {"1 registro con coordenadas ilegibles, en Resto.TXT (linea 7)"}},
+       {"1 registro con coordenadas ilegibles, en Resto.TXT (l\xEDnea 7)"}},
       {"more set-aside lines than are named",
        [](ConversionReport& r) {
          for (std::uint64_t n : {2, 3, 5, 8, 13, 21}) r.unknown_markers.Add(n);
        },
-       {"6 lineas como registro sin marcador conocido, en Resto.TXT "
-        "(lineas 2, 3, 5, 8, 13, ...)"}},
+       {"6 l\xEDneas como registro sin marcador conocido, en Resto.TXT "
+        "(l\xEDneas 2, 3, 5, 8, 13, ...)"}},
       {"exactly five named",
        [](ConversionReport& r) {
          for (std::uint64_t n : {1, 2, 3, 4, 5}) r.unreadable_records.Add(n);
        },
        {"5 registros con coordenadas ilegibles, en Resto.TXT "
-        "(lineas 1, 2, 3, 4, 5)"}},
+        "(l\xEDneas 1, 2, 3, 4, 5)"}},
       {"no point converted",
        [](ConversionReport& r) { r.points = 0; },
-       {"Ningun punto convertido"}},
+       {"Ning\xFAn punto convertido"}},
       {"waypoints without a record, by reason",
        [](ConversionReport& r) {
          r.waypoints_without_name = 1;
@@ -65,14 +65,14 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
         "1 waypoint sin marca de tipo, sin registro: letra de tipo \"X\" "
         "desconocida (vale A, V, N o I)",
         "4 waypoints con coordenadas fuera de rango, sin registro "
-        "(lineas 9, 10, 12, 20)"}},
+        "(l\xEDneas 9, 10, 12, 20)"}},
       {"one waypoint with unreadable coordinates, then one out of range",
        [](ConversionReport& r) {
          r.waypoints_out_of_range.Add(5);
          r.waypoints_unreadable.Add(7);
        },
-       {"1 waypoint con coordenadas ilegibles, sin registro (linea 7)",
-        "1 waypoint con coordenadas fuera de rango, sin registro (linea 5)"}},
+       {"1 waypoint con coordenadas ilegibles, sin registro (l\xEDnea 7)",
+        "1 waypoint con coordenadas fuera de rango, sin registro (l\xEDnea 5)"}},
       {"more unreadable waypoints than are named",
        [](ConversionReport& r) {
          for (std::uint64_t n : {5, 6, 7, 8, 9, 11}) {
@@ -80,13 +80,14 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
          }
        },
        {"6 waypoints con coordenadas ilegibles, sin registro "
-        "(lineas 5, 6, 7, 8, 9, ...)"}},
+        "(l\xEDneas 5, 6, 7, 8, 9, ...)"}},
       {"an unknown datum",
        [](ConversionReport& r) { r.unknown_datum = "Madrid 1870"; },
        {"Datum desconocido \"Madrid 1870\", tomado como WGS 84"}},
       {"characters without a Windows-1252 form",
        [](ConversionReport& r) { r.unmapped_characters = 1; },
-       {"1 caracter UTF-8 sin forma en Windows-1252, cambiado por \"?\""}},
+       {"1 car\xE1"
+        "cter UTF-8 sin forma en Windows-1252, cambiado por \"?\""}},
       {"copies kept and the side file retired",
        [](ConversionReport& r) {
          r.kept_copies = {"salida.txt.bak", "Resto.TXT.bak"};
@@ -126,8 +127,8 @@ TEST(ReportLines, NamesTheInputAndTheReasonOfTheUsageScreen) {
             "\xBFLa letra de tipo va en tercer lugar? corvane entrada salida "
             "[A|V|N|I]");
   EXPECT_EQ(BothFormatsLine("in.txt", 12, 3),
-            "in.txt tiene los dos formatos: registro en la linea 12, "
-            "waypoint en la linea 3");
+            "in.txt tiene los dos formatos: registro en la l\xEDnea 12, "
+            "waypoint en la l\xEDnea 3");
   EXPECT_EQ(NothingToConvertLine("in.txt"),
             "Nada que convertir en in.txt: ni registros ni waypoints");
 }
@@ -165,14 +166,14 @@ TEST(FailureLine, NamesTheFileAndTheCause) {
        "No se puede crear a: el nombre no "
        "es valido"},
       {C::kHeldByAnotherProgram, 16, S::kCreate, "Resto.TXT",
-       "Resto.TXT esta abierto por otro programa"},
+       "Resto.TXT est\xE1 abierto por otro programa"},
       {C::kDiskFull, 28, S::kWrite, "x.wpt", "Disco lleno al escribir x.wpt"},
       {C::kDiskFull, 28, S::kWriteStandardOutput, "",
-       "Disco lleno al escribir en la salida estandar"},
+       "Disco lleno al escribir en la salida est\xE1ndar"},
       {C::kOther, 9, S::kWriteStandardOutput, "",
-       "No se puede escribir en la salida estandar: error 9 del sistema"},
+       "No se puede escribir en la salida est\xE1ndar: error 9 del sistema"},
       {C::kOther, 5, S::kReadStandardInput, "",
-       "No se puede leer la entrada estandar: error 5 del sistema"},
+       "No se puede leer la entrada est\xE1ndar: error 5 del sistema"},
       {C::kOther, 5, S::kRead, "in.txt",
        "No se puede leer in.txt: error 5 del sistema"},
       {C::kMissingInput, 0, S::kRead, "in.txt",

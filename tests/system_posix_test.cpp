@@ -4,18 +4,22 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "general/channels.h"
+#include "general/platform.h"
 #include "tests/caught_error.h"
+#include "tests/plain_rules.h"
 #include "tests/test_util.h"
 
 namespace corvane {
@@ -375,6 +379,235 @@ TEST(PosixEndToEnd, ATemporaryFileLeftBehindIsReplaced) {
   EXPECT_EQ(ReadFile(dir.File("in.txt")), kSideRecords);
   EXPECT_FALSE(FileExists(dir.File(".out.wpt.corvane-tmp")));
   EXPECT_FALSE(std::filesystem::is_symlink(dir.File(".Resto.TXT.corvane-tmp")));
+}
+
+// A locale's character set is UTF-8 only where its name says so after the
+// dot, in either spelling and any case.
+TEST(LocaleIsUtf8, ReadsTheCharacterSetAfterTheDot) {
+  const struct {
+    const char* locale;
+    bool utf8;
+  } kRows[] = {
+      {"C.UTF-8", true},
+      {"es_ES.utf8", true},
+      {"en_US.Utf-8@euro", true},
+      {"es_ES.UTF8", true},
+      {"C", false},
+      {"POSIX", false},
+      {"", false},
+      {"es_ES.ISO-8859-1", false},
+      {"es_ES@euro", false},
+      {"es_ES.UTF-16", false},
+      {"UTF-8", false},
+      {"es_ES.utf-8x", false},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(platform::LocaleIsUtf8(row.locale), row.utf8) << row.locale;
+  }
+}
+
+namespace {
+
+// Which standard streams of a run are the terminal; the other one goes to
+// a file.
+enum class OnTerminal { kBoth, kStdout, kStderr };
+
+// What a run showed on a terminal.
+struct TerminalRun {
+  int exit_status = -1;
+  std::string terminal;  // every byte that the terminal received
+  std::string other;     // what the stream not on the terminal wrote
+};
+
+// Runs the built program in `dir` with `arguments` and standard input from
+// the null device; the streams that `on` names are a pseudo-terminal in raw
+// mode, which passes the bytes as they are written (a CR LF stays CR LF).
+// The locale variables of the environment are only those of `locale`
+// ("NAME=value"). False when the system gives no pseudo-terminal.
+bool RunOnTerminal(const TempDir& dir,
+                   const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& locale, OnTerminal on,
+                   TerminalRun& run) {
+  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0) return false;
+  EXPECT_EQ(fcntl(terminal, F_SETFD, FD_CLOEXEC), 0);
+  EXPECT_EQ(grantpt(terminal), 0);
+  EXPECT_EQ(unlockpt(terminal), 0);
+  const int device = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+  EXPECT_GE(device, 0);
+  struct termios raw;
+  EXPECT_EQ(tcgetattr(device, &raw), 0);
+  cfmakeraw(&raw);
+  EXPECT_EQ(tcsetattr(device, TCSANOW, &raw), 0);
+
+  // Everything the child needs is made before the fork.
+  const std::string binary = CorvaneBinary();
+  const std::string other_path = dir.File("other-stream");
+  std::vector<std::string> argv_texts = {binary};
+  argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : argv_texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment_texts = locale;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (!text.starts_with("LC_") && !text.starts_with("LANG=")) {
+      environment_texts.emplace_back(text);
+    }
+  }
+  std::vector<char*> environment;
+  for (std::string& text : environment_texts) {
+    environment.push_back(text.data());
+  }
+  environment.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null_fd = open("/dev/null", O_RDONLY);
+    const int other =
+        open(other_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (null_fd < 0 || other < 0 || dup2(null_fd, 0) < 0 ||
+        dup2(on == OnTerminal::kStderr ? other : device, 1) < 0 ||
+        dup2(on == OnTerminal::kStdout ? other : device, 2) < 0 ||
+        chdir(dir.path().c_str()) != 0) {
+      _exit(126);
+    }
+    execve(binary.c_str(), argv.data(), environment.data());
+    _exit(127);
+  }
+  close(device);
+  EXPECT_GT(pid, 0);
+  // Read until the program's side is closed (EIO on Linux).
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n > 0) {
+      run.terminal.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  close(terminal);
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    run.exit_status = WEXITSTATUS(status);
+  }
+  run.other = ReadFile(other_path);
+  return true;
+}
+
+}  // namespace
+
+// The usage screen (standard output) and a report line (standard error)
+// show their accented letters on a terminal as its character set has them:
+// UTF-8 under a UTF-8 locale, the Windows-1252 bytes under any other; a
+// stream that is no terminal gets the Windows-1252 bytes, CR LF, whatever
+// the locale and the other stream.
+TEST(PosixEndToEnd, ATerminalGetsTheLettersOfItsCharacterSet) {
+  TempDir dir;
+  WriteFile(dir.File("in.wpt"),
+            CrLf({"OziExplorer Waypoint File Version 1.1", "WGS 84",
+                  "Reserved 2", "garmin", "-1,UNO,40.5,-3.5,,,,,,,uno"}));
+  const std::vector<std::string> help = {"--help"};
+  const std::vector<std::string> nothing_converted = {"in.wpt", "out.txt", "x"};
+  // Through pipes, under a UTF-8 locale: the bytes as they have always been.
+  auto through_pipes = [&dir](const std::vector<std::string>& arguments) {
+    ProcessSetup setup = CorvaneSetup(dir.path(), arguments);
+    setup.environment = {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"};
+    return RunProcess(setup);
+  };
+  const RunResult usage_run = through_pipes(help);
+  const std::string usage = usage_run.output;
+  ASSERT_EQ(usage_run.exit_status, 0);
+  ASSERT_NE(usage.find("seg\xFAn el tercer\r\npar\xE1metro optativo"),
+            std::string::npos);
+  const RunResult report_run = through_pipes(nothing_converted);
+  const std::string report = report_run.errors;
+  ASSERT_EQ(report_run.exit_status, 0);
+  ASSERT_TRUE(report.ends_with("\r\nNing\xFAn punto convertido\r\n")) << report;
+  ASSERT_EQ(report_run.output, "");
+
+  const struct {
+    const char* name;
+    std::vector<std::string> locale;
+    bool utf8;
+  } kLocales[] = {
+      {"UTF-8 in LANG", {"LANG=C.UTF-8"}, true},
+      {"utf8 in LC_CTYPE", {"LANG=C", "LC_CTYPE=es_ES.utf8"}, true},
+      {"an empty LC_ALL counts as unset", {"LC_ALL=", "LANG=C.UTF-8"}, true},
+      {"LC_ALL before LANG", {"LC_ALL=C", "LANG=C.UTF-8"}, false},
+      {"LC_CTYPE before LANG", {"LC_CTYPE=es_ES", "LANG=es_ES.UTF-8"}, false},
+      {"the C locale", {"LANG=C"}, false},
+      {"no locale at all", {}, false},
+  };
+  for (const auto& row : kLocales) {
+    SCOPED_TRACE(row.name);
+    const std::string usage_shown = row.utf8 ? Windows1252ToUtf8(usage) : usage;
+    const std::string report_shown =
+        row.utf8 ? Windows1252ToUtf8(report) : report;
+    if (row.utf8) {
+      EXPECT_NE(usage_shown.find("seg\xC3\xBAn el tercer\r\npar\xC3\xA1metro"),
+                std::string::npos);
+      EXPECT_TRUE(report_shown.ends_with("Ning\xC3\xBAn punto convertido\r\n"));
+    }
+    TerminalRun run;
+    if (!RunOnTerminal(dir, help, row.locale, OnTerminal::kBoth, run)) {
+      GTEST_SKIP() << "this system gives no pseudo-terminal";
+    }
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.terminal, usage_shown);
+
+    run = {};
+    ASSERT_TRUE(RunOnTerminal(dir, nothing_converted, row.locale,
+                              OnTerminal::kBoth, run));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.terminal, report_shown);
+
+    // One stream on the terminal, the other into a file.
+    run = {};
+    ASSERT_TRUE(RunOnTerminal(dir, help, row.locale, OnTerminal::kStderr, run));
+    EXPECT_EQ(run.terminal, "");
+    EXPECT_EQ(run.other, usage);
+    run = {};
+    ASSERT_TRUE(RunOnTerminal(dir, nothing_converted, row.locale,
+                              OnTerminal::kStdout, run));
+    EXPECT_EQ(run.terminal, "");
+    EXPECT_EQ(run.other, report);
+    run = {};
+    ASSERT_TRUE(RunOnTerminal(dir, nothing_converted, row.locale,
+                              OnTerminal::kStderr, run));
+    EXPECT_EQ(run.terminal, report_shown);
+    EXPECT_EQ(run.other, "");
+  }
+}
+
+// A name given on the command line is the system's own bytes, UTF-8 under
+// a UTF-8 locale: a UTF-8 terminal shows it as it is, beside the program's
+// own letters turned into UTF-8; a pipe gets the name's bytes unchanged.
+TEST(PosixEndToEnd, ATerminalShowsAUtf8NameAsItIs) {
+  TempDir dir;
+  const std::string name =
+      "p\xC3\xBA"
+      "blica.tx";
+  TerminalRun run;
+  if (!RunOnTerminal(dir, {name, "out.wpt"}, {"LANG=es_ES.UTF-8"},
+                     OnTerminal::kBoth, run)) {
+    GTEST_SKIP() << "this system gives no pseudo-terminal";
+  }
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_NE(run.terminal.find("seg\xC3\xBAn el tercer\r\n"), std::string::npos);
+  EXPECT_NE(run.terminal.find("\r\nNo existe el fichero de entrada: " + name +
+                              "\r\n\r\nPulsar <ENTER> para continuar\r\n"),
+            std::string::npos)
+      << run.terminal;
+
+  ProcessSetup setup = CorvaneSetup(dir.path(), {name, "out.wpt"});
+  setup.environment = {"LANG=es_ES.UTF-8"};
+  const ProcessResult piped = RunProcess(setup);
+  EXPECT_EQ(piped.errors, "No existe el fichero de entrada: " + name + "\r\n");
+  EXPECT_NE(piped.output.find("seg\xFAn el tercer\r\n"), std::string::npos);
 }
 
 }  // namespace corvane

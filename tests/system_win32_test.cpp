@@ -1,6 +1,7 @@
 // What only Windows has: the command line that the program splits itself,
 // names in any case and with backslashes, Windows' error numbers, the NUL
-// device, the .exe's own name, and a standard handle that is not there.
+// device, the .exe's own name, a standard handle that is not there, and
+// the console's wide-character interface.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 
 #include "app/run.h"
 #include "general/channels.h"
+#include "general/platform.h"
 #include "tests/test_util.h"
 
 namespace corvane {
@@ -191,6 +193,68 @@ TEST(WindowsCommandLine, SlashQuestionMarkAsksForHelp) {
 TEST(WindowsModuleName, IsTheExeFileName) {
   EXPECT_EQ(ModuleName(""), "corvane_tests.exe");
   EXPECT_EQ(CorvaneModuleName(), "corvane.exe");
+}
+
+// Standard output that is a file gets the Windows-1252 bytes and CR LF;
+// one that is a console gets the letters meant through the console's
+// wide-character interface, whatever the console's code page (850 here,
+// which has other letters at those bytes). The console part runs where the
+// system offers a console.
+TEST(WindowsConsole, AConsoleGetsTheLettersAndAFileTheBytes) {
+  const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+  TempDir dir;
+  const std::string path = dir.File("out.txt");
+  HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  SetStdHandle(STD_OUTPUT_HANDLE, file);
+  EXPECT_EQ(platform::ConsoleTextOf(platform::StandardStream::kOutput),
+            platform::ConsoleText::kBytes);
+  WriteLine(Channel::kStdout, "seg\xFAn");
+  SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  CloseHandle(file);
+  EXPECT_EQ(ReadFile(path), "seg\xFAn\r\n");
+
+  auto open_console = [] {
+    return CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  };
+  HANDLE console = open_console();
+  bool allocated = false;
+  // A console made here takes the standard handles: they are put back.
+  const HANDLE saved_input = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE saved_error = GetStdHandle(STD_ERROR_HANDLE);
+  if (console == INVALID_HANDLE_VALUE && AllocConsole()) {
+    allocated = true;
+    SetStdHandle(STD_INPUT_HANDLE, saved_input);
+    SetStdHandle(STD_OUTPUT_HANDLE, saved);
+    SetStdHandle(STD_ERROR_HANDLE, saved_error);
+    console = open_console();
+  }
+  DWORD mode = 0;
+  if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) {
+    if (allocated) FreeConsole();
+    GTEST_SKIP() << "no console here";
+  }
+  const UINT code_page = GetConsoleOutputCP();
+  SetConsoleOutputCP(850);
+  SetStdHandle(STD_OUTPUT_HANDLE, console);
+  EXPECT_EQ(platform::ConsoleTextOf(platform::StandardStream::kOutput),
+            platform::ConsoleText::kWide);
+  const COORD start = {0, 0};
+  SetConsoleCursorPosition(console, start);
+  WriteLine(Channel::kStdout, "seg\xFAn par\xE1metro \x80");
+  SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  wchar_t shown[16] = {};
+  DWORD read = 0;
+  EXPECT_TRUE(ReadConsoleOutputCharacterW(console, shown, 16, start, &read));
+  EXPECT_EQ(std::wstring(shown, read < 16 ? read : 16),
+            L"seg\u00FAn par\u00E1metro \u20AC");
+  SetConsoleOutputCP(code_page);
+  CloseHandle(console);
+  if (allocated) FreeConsole();
 }
 
 }  // namespace corvane

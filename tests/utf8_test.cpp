@@ -120,3 +120,78 @@ TEST(Utf8ToWindows1252, CountsTheCharactersItMadeQuestionMarks) {
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+// The program's text for a terminal or a console: every Windows-1252 byte
+// becomes its own character, in UTF-8 and in UTF-16 alike, the free places
+// as C1 controls; ASCII, CR LF among it, stays as it is.
+TEST(Windows1252AsUnicode, EveryByteBecomesItsCharacter) {
+  std::string all;
+  std::u16string wide;
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    all += byte;
+    wide += static_cast<char16_t>(PlainCharacterOf(byte));
+    EXPECT_EQ(CharacterOfWindows1252(byte), PlainCharacterOf(byte)) << b;
+  }
+  EXPECT_EQ(Windows1252AsUtf8(all), Windows1252ToUtf8(all));
+  EXPECT_EQ(Windows1252AsUtf16(all), wide);
+  const struct {
+    std::string_view text;
+    std::string_view utf8;
+  } kRows[] = {
+      {"", ""},
+      {"plain\r\n", "plain\r\n"},
+      {"seg\xFAn", "seg\xC3\xBAn"},
+      {"Ning\xFAn punto, l\xEDnea, car\xE1"
+       "cter",
+       "Ning\xC3\xBAn punto, l\xC3\xADnea, car\xC3\xA1"
+       "cter"},
+      {"\x80 \x81 \x9F \xA0 \xFF",
+       "\xE2\x82\xAC \xC2\x81 \xC5\xB8 \xC2\xA0 \xC3\xBF"},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(Windows1252AsUtf8(row.text), row.utf8)
+        << ::testing::PrintToString(std::string(row.text));
+  }
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+// A line for a UTF-8 terminal may hold a name as the system gave it: its
+// UTF-8 characters stay, and every other byte from 0x80 is a Windows-1252
+// letter of the program's text.
+TEST(Windows1252AsUtf8KeepingUtf8, KeepsUtf8AndTurnsTheRest) {
+  const struct {
+    std::string_view text;
+    std::string_view shown;
+  } kRows[] = {
+      {"", ""},
+      {"plain\r\n", "plain\r\n"},
+      {"Ning\xFAn punto convertido", "Ning\xC3\xBAn punto convertido"},
+      {"No existe el fichero de entrada: p\xC3\xBA"
+       "blica.txt",
+       "No existe el fichero de entrada: p\xC3\xBA"
+       "blica.txt"},
+      {"l\xEDnea de \xE2\x82\xAC y \x80",
+       "l\xC3\xADnea de \xE2\x82\xAC y \xE2\x82\xAC"},
+      // Cut, overlong or lone: each byte a Windows-1252 letter.
+      {"\xC3", "\xC3\x83"},
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},
+      {"\xE2\x82", "\xC3\xA2\xE2\x80\x9A"},
+      {"\xF0\x9F\x9B\xA9!", "\xF0\x9F\x9B\xA9!"},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(Windows1252AsUtf8KeepingUtf8(row.text), row.shown)
+        << ::testing::PrintToString(std::string(row.text));
+  }
+  // Text of the program's own, long enough for the blocks of ASCII.
+  const std::string line(200, 'a');
+  EXPECT_EQ(Windows1252AsUtf8KeepingUtf8(line + "\xE1" + line),
+            line + "\xC3\xA1" + line);
+}
+
+}  // namespace corvane

@@ -290,22 +290,22 @@ TEST(ConsoleFailure, UsageScreenOnClosedOrFullStandardOutput) {
        {},
        StdoutTo::kClosed,
        "I/O error 9",
-       "No se puede escribir en la salida estandar: error 9 del sistema"},
+       "No se puede escribir en la salida est\xE1ndar: error 9 del sistema"},
       {"no arguments, full",
        {},
        StdoutTo::kFile,
        "I/O error 28",
-       "Disco lleno al escribir en la salida estandar"},
+       "Disco lleno al escribir en la salida est\xE1ndar"},
       {"mixed input, closed",
        {"mixed.txt", "out.txt"},
        StdoutTo::kClosed,
        "I/O error 9",
-       "No se puede escribir en la salida estandar: error 9 del sistema"},
+       "No se puede escribir en la salida est\xE1ndar: error 9 del sistema"},
       {"mixed input, full",
        {"mixed.txt", "out.txt"},
        StdoutTo::kFile,
        "I/O error 28",
-       "Disco lleno al escribir en la salida estandar"},
+       "Disco lleno al escribir en la salida est\xE1ndar"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -377,11 +377,11 @@ TEST(ConcurrentRuns, LockedFileFailsTheRunAndStaysUnchanged) {
     const char* line;  // on standard error
   } kCases[] = {
       {"output, writer", "out.txt", kRecords, F_WRLCK,
-       "out.txt esta abierto por otro programa"},
+       "out.txt est\xE1 abierto por otro programa"},
       {"output, reader", "out.txt", kWaypoints, F_RDLCK,
-       "out.txt esta abierto por otro programa"},
+       "out.txt est\xE1 abierto por otro programa"},
       {"side file, writer", "Resto.TXT", kRecordsWithSideLines, F_WRLCK,
-       "Resto.TXT esta abierto por otro programa"},
+       "Resto.TXT est\xE1 abierto por otro programa"},
   };
   const std::string kOld = "what another run wrote\r\n";
   for (const auto& c : kCases) {
@@ -414,10 +414,10 @@ TEST(ConcurrentRuns, SecondWriterFailsWhileTheFirstConverts) {
     const char* line;  // the second run's, on standard error
   } kCases[] = {
       {"the same output", kRecords, "out.txt",
-       "out.txt esta abierto por otro programa"},
+       "out.txt est\xE1 abierto por otro programa"},
       // Two record conversions in one folder: the side file is the same.
       {"the same side file", kRecordsWithSideLines, "other.txt",
-       "Resto.TXT esta abierto por otro programa"},
+       "Resto.TXT est\xE1 abierto por otro programa"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

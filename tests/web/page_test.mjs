@@ -480,7 +480,7 @@ Case('a file of both formats gets the page\'s own message, not the usage screen 
   // The program's reason, naming the file as the user chose it.
   const reason = ReportOf(want);
   assert.equal(reason.length, 1);
-  assert.match(reason[0], /^entrada tiene los dos formatos: registro en la linea \d+, waypoint en la linea \d+$/);
+  assert.match(reason[0], /^entrada tiene los dos formatos: registro en la línea \d+, waypoint en la línea \d+$/);
   assert.deepEqual(got.report, [reason[0].replace(/^entrada /, 'mezcla.txt ')]);
 });
 
@@ -519,8 +519,8 @@ Case('what the program says of lines set aside is shown beside the map', async (
   const want = RunNative(file);
   const report = ReportOf(want);
   assert.equal(report.length, 2, report.join('\n'));
-  assert.match(report[0], /^1 registro.* \(linea 3\)$/);
-  assert.match(report[1], /^1 linea .* \(linea 4\)$/);
+  assert.match(report[0], /^1 registro.* \(línea 3\)$/);
+  assert.match(report[1], /^1 línea .* \(línea 4\)$/);
   const got = await Convert(page, file);
   await ExpectSameFiles(page, got, want, 'apartados.wpt');
   assert.ok(await page.isVisible('#informe'));
