@@ -603,9 +603,8 @@ ClosedOutputs CloseChannels(bool retire_side_file) {
   if (channels.side_file_created) FinishWriteChannel(channels.side_file);
   // Only now, with everything written, do the new files take the names;
   // the input is still open, so that no copy takes its name.
-  PlacedFiles placed = Naming(FailedStep::kWrite, "", [&] {
-    return PutWrittenFilesInPlace(rules);
-  });
+  PlacedFiles placed = Naming(FailedStep::kWrite, "",
+                              [&] { return PutWrittenFilesInPlace(rules); });
   CloseInput();
   return {std::move(placed.kept_copies), std::move(placed.retired_as),
           std::move(placed.replaced_copies)};

@@ -1214,7 +1214,8 @@ const ReportCase kReportCases[] = {
      {"in.wpt", "out.txt"},
      {"1 waypoint sin marca de tipo, sin registro: falta la letra de tipo "
       "(A, V, N o I)",
-      "3 waypoints con coordenadas ilegibles, sin registro (l\xEDneas 7, 8, 10)",
+      "3 waypoints con coordenadas ilegibles, sin registro (l\xEDneas 7, 8, "
+      "10)",
       "2 waypoints con coordenadas fuera de rango, sin registro "
       "(l\xEDneas 5, 6)"},
      0,
@@ -1229,7 +1230,8 @@ const ReportCase kReportCases[] = {
                    "-1,UNO,40.5,-3.5,,,,,,,uno", "-1,SOLO,40.5,,,,,,,,solo",
                    "-1,POLO,90,-180,,,,,,,POLO|I*|XX|"}))}},
      {"in.wpt", "out.txt", "I"},
-     {"3 waypoints con coordenadas ilegibles, sin registro (l\xEDneas 7, 8, 10)",
+     {"3 waypoints con coordenadas ilegibles, sin registro (l\xEDneas 7, 8, "
+      "10)",
       "2 waypoints con coordenadas fuera de rango, sin registro "
       "(l\xEDneas 5, 6)"},
      0,

@@ -72,7 +72,8 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
          r.waypoints_unreadable.Add(7);
        },
        {"1 waypoint con coordenadas ilegibles, sin registro (l\xEDnea 7)",
-        "1 waypoint con coordenadas fuera de rango, sin registro (l\xEDnea 5)"}},
+        "1 waypoint con coordenadas fuera de rango, sin registro (l\xEDnea "
+        "5)"}},
       {"more unreadable waypoints than are named",
        [](ConversionReport& r) {
          for (std::uint64_t n : {5, 6, 7, 8, 9, 11}) {
@@ -164,7 +165,7 @@ TEST(FailureLine, NamesTheFileAndTheCause) {
        "No se puede crear datos: es una carpeta"},
       {C::kInvalidName, 0, S::kCreate, "a",
        "No se puede crear a: el nombre no "
-       "es valido"},
+       "es v\xE1lido"},
       {C::kHeldByAnotherProgram, 16, S::kCreate, "Resto.TXT",
        "Resto.TXT est\xE1 abierto por otro programa"},
       {C::kDiskFull, 28, S::kWrite, "x.wpt", "Disco lleno al escribir x.wpt"},
