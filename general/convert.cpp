@@ -111,6 +111,14 @@ namespace {
   }
 }
 
+// True when the first bytes of `line` but blanks are "//": a record there
+// looks commented out, yet its marker counts as anywhere else.
+bool BeginsAsComment(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  return line.substr(at).starts_with("//");
+}
+
 // What the report takes from the channels when a pass closes them.
 void CloseAndReport(ConversionReport& report, bool retire_side_file) {
   report.converted = true;
@@ -139,6 +147,10 @@ ConversionReport ConvertRecords(std::string_view input, std::string_view output,
     if (goes.to_side_file) {
       WriteSideFileLine(read.line);
       CountSetAside(goes.why, line_number, report);
+    }
+    if ((goes.to_side_file || goes.to_waypoint) &&
+        BeginsAsComment(read.line)) {
+      report.commented_records.Add(line_number);
     }
     if (goes.to_waypoint) {
       ++points;

@@ -52,6 +52,13 @@ std::vector<std::string> ReportLines(const ConversionReport& r) {
                     " como registro sin marcador conocido, en Resto.TXT" +
                     LineNumbers(r.unknown_markers));
   }
+  if (r.commented_records.count > 0) {
+    const bool one = r.commented_records.count == 1;
+    lines.push_back(Counted(r.commented_records.count, "registro") +
+                    (one ? " en linea" : " en lineas") +
+                    " de comentario (//), convertido" + (one ? "" : "s") +
+                    " igualmente" + LineNumbers(r.commented_records));
+  }
   if (r.waypoints_without_name > 0) {
     lines.push_back(Counted(r.waypoints_without_name, "waypoint") +
                     " sin nombre, sin registro");

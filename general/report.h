@@ -40,6 +40,10 @@ struct ConversionReport {
   // marker. FRQ and RWY lines are no news and are not counted.
   SetAsideLines unreadable_records;
   SetAsideLines unknown_markers;
+  // Records to waypoints: record lines, converted or set aside, whose first
+  // bytes but blanks are "//": a record marker counts anywhere in a line,
+  // so a line commented out is still a record, and the user is told.
+  SetAsideLines commented_records;
   // Waypoints to records: waypoints (lines with a coordinate pair, or with
   // a name when a kind letter would have marked them) that gave no record.
   std::uint64_t waypoints_without_name = 0;

@@ -46,6 +46,16 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
        },
        {"5 registros con coordenadas ilegibles, en Resto.TXT "
         "(lineas 1, 2, 3, 4, 5)"}},
+      {"records on comment lines, converted all the same",
+       [](ConversionReport& r) {
+         for (std::uint64_t n : {3, 9}) r.commented_records.Add(n);
+       },
+       {"2 registros en lineas de comentario (//), convertidos igualmente "
+        "(lineas 3, 9)"}},
+      {"one record on a comment line",
+       [](ConversionReport& r) { r.commented_records.Add(4); },
+       {"1 registro en linea de comentario (//), convertido igualmente "
+        "(linea 4)"}},
       {"no point converted",
        [](ConversionReport& r) { r.points = 0; },
        {"Ningun punto convertido"}},
