@@ -123,4 +123,9 @@ std::string NothingToConvertLine(std::string_view input) {
          ": ni registros ni waypoints";
 }
 
+std::string OnlySideFileRecordsLine(std::string_view input) {
+  return "Nada que convertir en " + std::string(input) +
+         ": solo registros FRQ o RWY, que no tienen forma de waypoint";
+}
+
 }  // namespace corvane

@@ -78,6 +78,10 @@ std::string BothFormatsLine(std::string_view input, std::uint64_t record_line,
 // The line for an input that holds neither format: no file is written.
 std::string NothingToConvertLine(std::string_view input);
 
+// The line for an input that holds FRQ or RWY records and nothing else
+// to convert: no file is written, and the line says why.
+std::string OnlySideFileRecordsLine(std::string_view input);
+
 }  // namespace corvane
 
 #endif  // GENERAL_REPORT_H_

@@ -651,18 +651,28 @@ TEST_F(EndToEnd, TakesNamesWithBlanksWhole) {
 
 // Nothing to convert: no file is written, and standard error says so.
 TEST_F(EndToEnd, WritesNothingWhenThereIsNothingToConvert) {
-  for (const std::string& input :
-       {std::string(""), CrLf({"// nada", "ADD|FRQ|LEMD|TWR|118.150"}),
-        CrLf({"add|INT|X|ES|N 40~28.300|W003~33.650",
-              "ADD |APT|LEMD|ES|A|B|N 40~28.300|W003~33.650|1998"}),
-        CrLf(kWaypointHeader)}) {
-    SCOPED_TRACE(input);
-    Write("in.txt", input);
+  const std::string kNeither = "ni registros ni waypoints";
+  const std::string kSideOnly =
+      "solo registros FRQ o RWY, que no tienen forma de waypoint";
+  const struct {
+    std::string input;
+    std::string why;
+  } kCases[] = {
+      {"", kNeither},
+      {CrLf({"// nada", "ADD|FRQ|LEMD|TWR|118.150"}), kSideOnly},
+      {CrLf({"ADD|RWY|LEMD|18L|36R", "x ADD|FRQ|LEMD|TWR|118.150"}), kSideOnly},
+      {CrLf({"add|INT|X|ES|N 40~28.300|W003~33.650",
+             "ADD |APT|LEMD|ES|A|B|N 40~28.300|W003~33.650|1998"}),
+       kNeither},
+      {CrLf(kWaypointHeader), kNeither},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.input);
+    Write("in.txt", c.input);
     RunResult run = Run({"in.txt", "out.txt"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, CrLf({"Nada que convertir en in.txt: ni registros ni "
-                                "waypoints"}));
+    EXPECT_EQ(run.errors, CrLf({"Nada que convertir en in.txt: " + c.why}));
     EXPECT_FALSE(Exists("out.txt"));
     EXPECT_FALSE(Exists("Resto.TXT"));
   }

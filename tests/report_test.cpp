@@ -107,6 +107,9 @@ TEST(ReportLines, NamesTheInputAndTheReasonOfTheUsageScreen) {
             "waypoint en la linea 3");
   EXPECT_EQ(NothingToConvertLine("in.txt"),
             "Nada que convertir en in.txt: ni registros ni waypoints");
+  EXPECT_EQ(OnlySideFileRecordsLine("f.txt"),
+            "Nada que convertir en f.txt: solo registros FRQ o RWY, que no "
+            "tienen forma de waypoint");
 }
 
 }  // namespace corvane
