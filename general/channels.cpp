@@ -211,6 +211,70 @@ class Utf16Source final : public InputSource {
   char16_t high_ = 0;  // a high surrogate waiting for its low half
 };
 
+// The source of the copy of an input that cannot be read twice: the
+// scratch file that the scan wrote, read from its start.
+class ScratchSource final : public InputSource {
+ public:
+  void Start(platform::FileHandle file) {
+    file_ = file;
+    platform::SetReadPosition(file_, 0);
+  }
+  std::size_t ReadSome(char* to, std::size_t most) override {
+    return platform::ReadSome(file_, to, most);
+  }
+  bool CanGoBack() const override { return true; }
+  std::uint64_t Position() override { return platform::ReadPosition(file_); }
+  void SetPosition(std::uint64_t position) override {
+    platform::SetReadPosition(file_, position);
+  }
+
+ private:
+  platform::FileHandle file_;
+};
+
+// The source of an input that cannot be read twice, as the scan reads it:
+// every byte read from it is written to the scratch file as well.
+class CopyingSource final : public InputSource {
+ public:
+  void Start(InputSource& inner, platform::FileHandle copy) {
+    inner_ = &inner;
+    copy_ = copy;
+    at_end_ = false;
+  }
+  std::size_t ReadSome(char* to, std::size_t most) override {
+    const std::size_t n = inner_->ReadSome(to, most);
+    if (n == 0) at_end_ = true;
+    platform::WriteAll(copy_, std::string_view(to, n));
+    return n;
+  }
+  bool CanGoBack() const override { return false; }
+  std::uint64_t Position() override { return 0; }
+  void SetPosition(std::uint64_t) override {}
+
+  // Reads the rest of the input into the copy, when not yet at its end.
+  void CopyRest() {
+    char chunk[4096];
+    while (!at_end_) ReadSome(chunk, sizeof chunk);
+  }
+
+ private:
+  InputSource* inner_ = nullptr;
+  platform::FileHandle copy_;
+  bool at_end_ = true;
+};
+
+// The copy of an input that cannot be read twice: made as the scan reads
+// the input, and read in its place by every later opening of the same name
+// in the run. It has no name of its own: closing it removes it.
+struct InputCopy {
+  platform::FileHandle file;
+  std::string of_name;  // the input's name
+  std::optional<std::int64_t> time;  // the input's modification time
+  CopyingSource copying;
+  ScratchSource reading;
+  bool being_made = false;  // the scan is reading the input through it
+};
+
 struct InputChannel {
   // Where the bytes come from while the channel is open; null when closed.
   InputSource* source = nullptr;
@@ -220,6 +284,8 @@ struct InputChannel {
   bool own_file = false;
   // Between the channel and its source while the input may be UTF-16.
   Utf16Source utf16;
+  // The copy of an input that cannot be read twice.
+  InputCopy copy;
   std::size_t pos = 0;   // next unread byte of `buffer`
   std::size_t size = 0;  // bytes held in `buffer`
   // Where the input ends in `buffer`: the Ctrl-Z that ends it, or `size`.
@@ -540,17 +606,46 @@ void ShowMissingInputAndLeaveItClosed(std::string_view name) {
   WaitForEnter();
 }
 
+// Closes the copy of an input that cannot be read twice, which removes it.
+// Never fails.
+void DropInputCopy(InputCopy& copy) {
+  if (platform::IsOpen(copy.file)) platform::CloseQuietly(copy.file);
+  copy.file = {};
+  copy.of_name.clear();
+  copy.being_made = false;
+}
+
 }  // namespace
 
 void OpenInput(std::string_view name, TextReading reading) {
+  InputChannel& in = channels.input;
+  if (platform::IsOpen(in.copy.file) && name == in.copy.of_name) {
+    // The input was read once and cannot be again: its copy is read.
+    in.copy.reading.Start(in.copy.file);
+    OpenInputFrom(in.copy.reading, reading);
+    in.time = in.copy.time;
+    return;
+  }
   if (!InputExists(name)) {
     ShowMissingInputAndLeaveItClosed(name);
     return;
   }
-  channels.input.file.Open(name);
-  OpenInputFrom(channels.input.file, reading);
-  channels.input.own_file = true;
-  channels.input.time = channels.input.file.Time();
+  in.file.Open(name);
+  if (reading == TextReading::kUndecided && !in.file.CanGoBack()) {
+    // A pipe, a FIFO, a terminal: the scan copies what it reads, for the
+    // readings that follow it.
+    DropInputCopy(in.copy);
+    in.copy.file = platform::CreateScratchFile();
+    in.copy.of_name = name;
+    in.copy.time = in.file.Time();
+    in.copy.copying.Start(in.file, in.copy.file);
+    in.copy.being_made = true;
+    OpenInputFrom(in.copy.copying, reading);
+  } else {
+    OpenInputFrom(in.file, reading);
+  }
+  in.own_file = true;
+  in.time = in.file.Time();
 }
 
 namespace {
@@ -697,6 +792,11 @@ void CloseInput() {
   const bool own_file = in.own_file;
   in.own_file = false;
   in.source = nullptr;
+  if (in.copy.being_made) {
+    // The copy holds the whole input, however far it was read.
+    in.copy.being_made = false;
+    in.copy.copying.CopyRest();
+  }
   in.line = std::string();
   in.ahead = std::string();
   if (own_file) in.file.Close();
@@ -714,6 +814,8 @@ ClosedOutputs CloseChannels(bool retire_side_file) {
   // the input is still open, so that no copy takes its name.
   platform::PlacedFiles placed = platform::PutWrittenFilesInPlace(rules);
   CloseInput();
+  // Nothing reads the input after a pass.
+  DropInputCopy(channels.input.copy);
   return {std::move(placed.kept_copies), std::move(placed.retired_as)};
 }
 
@@ -726,6 +828,7 @@ std::uint64_t UnmappedCharacters() {
 
 void DiscardOutputs() {
   platform::DiscardWrittenFiles();
+  DropInputCopy(channels.input.copy);
   channels.output.file = {};
   channels.side_file.file = {};
   channels.output.used = 0;
