@@ -31,9 +31,19 @@ std::string LineNumbers(const SetAsideLines& lines) {
   return text;
 }
 
+// The most characters of a text from a file or an argument that a report
+// line quotes; a longer one is cut there and "..." follows.
+constexpr std::size_t kLongestQuote = 40;
+
+// `text` in double quotes, printable and short: each control byte is "?",
+// and only its first kLongestQuote characters are shown.
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
-  quoted += text;
+  for (std::size_t i = 0; i < text.size() && i < kLongestQuote; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    quoted += byte < 0x20 || byte == 0x7F ? '?' : text[i];
+  }
+  if (text.size() > kLongestQuote) quoted += "...";
   quoted += '"';
   return quoted;
 }
@@ -71,7 +81,9 @@ std::vector<std::string> ReportLines(const ConversionReport& r) {
   if (r.waypoints_with_unknown_letter > 0) {
     lines.push_back(Counted(r.waypoints_with_unknown_letter, "waypoint") +
                     " sin marca de tipo, sin registro: letra de tipo " +
-                    Quoted(std::string_view(&r.unknown_letter, 1)) +
+                    Quoted(r.unknown_letter_text.empty()
+                               ? std::string_view(&r.unknown_letter, 1)
+                               : std::string_view(r.unknown_letter_text)) +
                     " desconocida (vale A, V, N o I)");
   }
   if (r.waypoints_out_of_range > 0) {

@@ -50,6 +50,9 @@ struct ConversionReport {
   std::uint64_t waypoints_without_kind = 0;
   std::uint64_t waypoints_with_unknown_letter = 0;
   char unknown_letter = '\0';
+  // The unknown kind letter as given, when it is more than one byte: a
+  // UTF-8 character is quoted whole. Empty otherwise.
+  std::string unknown_letter_text;
   std::uint64_t waypoints_out_of_range = 0;
   // The datum line, when it names no datum that is known (taken as WGS 84);
   // empty otherwise.

@@ -76,6 +76,32 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
       {"an unknown datum",
        [](ConversionReport& r) { r.unknown_datum = "Madrid 1870"; },
        {"Datum desconocido \"Madrid 1870\", tomado como WGS 84"}},
+      {"a datum line of control bytes, cut at 40 characters",
+       [](ConversionReport& r) {
+         r.unknown_datum =
+             std::string("WG\0S\x01\x1F\x7F", 7) + std::string(40, 'x');
+       },
+       {"Datum desconocido \"WG?S???" + std::string(33, 'x') +
+        "...\", tomado como WGS 84"}},
+      {"a datum line of exactly 40 characters is not cut",
+       [](ConversionReport& r) { r.unknown_datum = std::string(40, 'd'); },
+       {"Datum desconocido \"" + std::string(40, 'd') +
+        "\", tomado como WGS 84"}},
+      {"an unknown kind letter given as a UTF-8 character",
+       [](ConversionReport& r) {
+         r.waypoints_with_unknown_letter = 1;
+         r.unknown_letter = '\xC3';
+         r.unknown_letter_text = "\xC3\xA9";
+       },
+       {"1 waypoint sin marca de tipo, sin registro: letra de tipo "
+        "\"\xC3\xA9\" desconocida (vale A, V, N o I)"}},
+      {"an unknown kind letter that is a control byte",
+       [](ConversionReport& r) {
+         r.waypoints_with_unknown_letter = 2;
+         r.unknown_letter = '\x07';
+       },
+       {"2 waypoints sin marca de tipo, sin registro: letra de tipo \"?\" "
+        "desconocida (vale A, V, N o I)"}},
       {"characters without a Windows-1252 form",
        [](ConversionReport& r) { r.unmapped_characters = 1; },
        {"1 caracter UTF-8 sin forma en Windows-1252, cambiado por \"?\""}},
