@@ -240,6 +240,11 @@ TEST_F(ChannelsTest, ReadsAUtf8InputAsTheWindows1252TextItHolds) {
        kUtf8,
        {{edge.substr(1) + "\x80", false}, {"", true}}},
       {edge + "\xF0\x9F\x98\x80", kUtf8, {{edge + "?", false}, {"", true}}},
+      // A DEL is ASCII, in the last block too.
+      {"\xC3\xA9\x7F", kUtf8, {{"\xE9\x7F", false}, {"", true}}},
+      {edge + "\xC3\xA9" + std::string(70, 'x') + "\x7F",
+       kUtf8,
+       {{edge + "\xE9" + std::string(70, 'x') + "\x7F", false}, {"", true}}},
       {edge + "\xC3", k1252, {{edge + "\xC3", false}, {"", true}}},
       {edge + "\xC3x\xC3\xB1",
        k1252,

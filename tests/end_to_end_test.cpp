@@ -117,6 +117,9 @@ TEST_F(EndToEnd, ShowsTheUsageScreenWhenItCannotRun) {
       {{"missing.txt"}, CrLf({"No existe el fichero de entrada: missing.txt"})},
       {{"folder", "out.wpt"}, CrLf({"La entrada es una carpeta: folder"})},
       {{"", "in.txt"}, ""},
+      // A path through a file names nothing.
+      {{"in.txt/x", "out.wpt"},
+       CrLf({"No existe el fichero de entrada: in.txt/x"})},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

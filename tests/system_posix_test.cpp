@@ -320,6 +320,29 @@ TEST(PosixEndToEnd, AnOutputByASymbolicLinkReplacesTheFileItNames) {
   }
 }
 
+// The reason the usage screen gives for a symbolic link that leads
+// nowhere: a dangling link names no file; a link to itself names one that
+// cannot be read.
+TEST(PosixEndToEnd, NamesTheReasonForLinksThatLeadNowhere) {
+  TempDir dir;
+  ASSERT_EQ(symlink("missing.txt", dir.File("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", dir.File("loop").c_str()), 0);
+  const struct {
+    const char* input;
+    const char* errors;
+  } kCases[] = {
+      {"dangling", "No existe el fichero de entrada: dangling\r\n"},
+      {"loop", "No se puede leer el fichero de entrada: loop\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.input);
+    RunResult run = RunCorvane(dir.path(), {c.input, "out.wpt"});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.errors, c.errors);
+  }
+  EXPECT_FALSE(FileExists(dir.File("out.wpt")));
+}
+
 // An input that cannot be read twice (a pipe, a FIFO) converts as the file
 // of the same bytes: the scan copies it into a scratch file in the
 // temporary folder, which the pass reads and which no name keeps after the
