@@ -90,9 +90,7 @@ class Utf16Source final : public InputSource {
     return Decode(to, most);
   }
 
-  bool CanGoBack() const override {
-    return !IsUtf16() && inner_->CanGoBack();
-  }
+  bool CanGoBack() const override { return !IsUtf16() && inner_->CanGoBack(); }
   std::uint64_t Position() override {
     return inner_->Position() - (raw_size_ - raw_pos_);
   }
@@ -182,8 +180,9 @@ class Utf16Source final : public InputSource {
         const char16_t high = high_;
         high_ = 0;
         if (is_low) {
-          Put(to, n, 0x10000 + ((char32_t{high} - 0xD800) << 10) +
-                         (char32_t{unit} - 0xDC00));
+          Put(to, n,
+              0x10000 + ((char32_t{high} - 0xD800) << 10) +
+                  (char32_t{unit} - 0xDC00));
           continue;
         }
         Put(to, n, 0xFFFD);
@@ -268,7 +267,7 @@ class CopyingSource final : public InputSource {
 // in the run. It has no name of its own: closing it removes it.
 struct InputCopy {
   platform::FileHandle file;
-  std::string of_name;  // the input's name
+  std::string of_name;               // the input's name
   std::optional<std::int64_t> time;  // the input's modification time
   CopyingSource copying;
   ScratchSource reading;

@@ -114,12 +114,12 @@ void OpenInputFrom(InputSource& source,
                    TextReading reading = TextReading::kWindows1252);
 
 // The reading that the input last opened kUndecided calls for, once it has
-// been read to its end: kUtf16 when it begins with the UTF-16 mark; kUtf8 when it begins with the byte order mark, or
-// when it is UTF-8 text with at least one character of two bytes or more
-// (general/utf8.h: IsMultibyteUtf8); kWindows1252 otherwise, an ASCII
-// input among them, and after any other opening. Found as the input is
-// read, in whatever pieces; it stays after CloseInput, until the input is
-// opened again.
+// been read to its end: kUtf16 when it begins with the UTF-16 mark; kUtf8 when
+// it begins with the byte order mark, or when it is UTF-8 text with at least
+// one character of two bytes or more (general/utf8.h: IsMultibyteUtf8);
+// kWindows1252 otherwise, an ASCII input among them, and after any other
+// opening. Found as the input is read, in whatever pieces; it stays after
+// CloseInput, until the input is opened again.
 TextReading InputReadingFound();
 
 // Opens `name` for the output channel. Fails with kHeldFileError
@@ -203,8 +203,8 @@ struct ClosedOutputs {
 ClosedOutputs CloseChannels(bool retire_side_file = false);
 
 // The characters of the input last read as UTF-8 or UTF-16 that
-// Windows-1252 lacks and that were read as '?'; kept after CloseInput, until the input is
-// opened again.
+// Windows-1252 lacks and that were read as '?'; kept after CloseInput, until
+// the input is opened again.
 std::uint64_t UnmappedCharacters();
 
 // Drops the output and the side file without writing out anything: their

@@ -148,8 +148,7 @@ ConversionReport ConvertRecords(std::string_view input, std::string_view output,
       WriteSideFileLine(read.line);
       CountSetAside(goes.why, line_number, report);
     }
-    if ((goes.to_side_file || goes.to_waypoint) &&
-        BeginsAsComment(read.line)) {
+    if ((goes.to_side_file || goes.to_waypoint) && BeginsAsComment(read.line)) {
       report.commented_records.Add(line_number);
     }
     if (goes.to_waypoint) {

@@ -302,13 +302,22 @@ TEST_F(ChannelsTest, ReadsAUtf16InputAsTheWindows1252TextItHolds) {
         {"x", false},
         {"y", false},
         {"", true}},
-        0},
+       0},
       {u"", "", {{"", true}}, 0},
       {u"ABC\r\n\x1A\r\n", "", {{"ABC", false}, {"", true}}, 0},
-      {u"A\x1A" u"B", "", {{"A\x1A" "B", false}, {"", true}}, 0},
+      {u"A\x1A"
+       u"B",
+       "",
+       {{"A\x1A"
+         "B",
+         false},
+        {"", true}},
+       0},
       // The characters of 0x80..0x9F; a "?" of the text is no loss.
-      {u"\u20AC\u201C\u0178\u2122?", "", {{"\x80\x93\x9F\x99?", false},
-                                          {"", true}}, 0},
+      {u"\u20AC\u201C\u0178\u2122?",
+       "",
+       {{"\x80\x93\x9F\x99?", false}, {"", true}},
+       0},
       // A pair of surrogates is one character; a lone half, an arrow, a
       // character past U+FFFF and an odd last byte are each one "?".
       {u"a\U0001F6E9b\u2192", "", {{"a?b?", false}, {"", true}}, 2},

@@ -560,8 +560,8 @@ std::string Windows1252ToUtf16(std::string_view text, bool big_endian) {
   std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    const char16_t unit = byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80]
-                                                      : char16_t{byte};
+    const char16_t unit =
+        byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char16_t{byte};
     const char high = static_cast<char>(unit >> 8);
     const char low = static_cast<char>(unit & 0xFF);
     bytes += big_endian ? high : low;
@@ -1164,10 +1164,9 @@ const ReportCase kReportCases[] = {
                     kMadridWaypoint}))},
       {"Resto.TXT", CrLf({" \t//ADD|FRQ|LEMD|TWR|1"})}}},
     {"a datum line of control bytes is quoted printable",
-     {{"in.wpt",
-       CrLf({"OziExplorer Waypoint File Version 1.1",
-             std::string("WG\0S 84\x01\x1B[2J", 12), "Reserved 2", "garmin",
-             "-1,UNO,40.5,-3.5,,,,,,,uno"})}},
+     {{"in.wpt", CrLf({"OziExplorer Waypoint File Version 1.1",
+                       std::string("WG\0S 84\x01\x1B[2J", 12), "Reserved 2",
+                       "garmin", "-1,UNO,40.5,-3.5,,,,,,,uno"})}},
      {"in.wpt", "out.txt", "I"},
      {"Datum desconocido \"WG?S 84??[2J\", tomado como WGS 84"},
      0,

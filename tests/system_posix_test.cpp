@@ -373,8 +373,8 @@ TEST(PosixEndToEnd, AnInputThatCannotBeReadTwiceConvertsAsAFile) {
       SCOPED_TRACE("cat in.txt | corvane /dev/stdin out.wpt");
       TempDir dir;
       WriteFile(dir.File("in.txt"), bytes);
-      ProcessResult run = run_in(dir, {"/dev/stdin", "out.wpt"},
-                                 "cat in.txt | \"$0\" \"$@\"");
+      ProcessResult run =
+          run_in(dir, {"/dev/stdin", "out.wpt"}, "cat in.txt | \"$0\" \"$@\"");
       EXPECT_EQ(run.exit_status, 0);
       EXPECT_EQ(run.errors, "");
       EXPECT_EQ(ReadFile(dir.File("out.wpt")), converted.output);
@@ -399,8 +399,8 @@ TEST(PosixEndToEnd, AnInputThatCannotBeReadTwiceConvertsAsAFile) {
     WriteFile(dir.File("in.wpt"), converted.output);
     WriteFile(dir.File("a.wpt"), converted.output);
     ASSERT_EQ(run_in(dir, {"a.wpt", "a.txt"}, nullptr).exit_status, 0);
-    ProcessResult run = run_in(dir, {"/dev/stdin", "out.txt"},
-                               "cat in.wpt | \"$0\" \"$@\"");
+    ProcessResult run =
+        run_in(dir, {"/dev/stdin", "out.txt"}, "cat in.wpt | \"$0\" \"$@\"");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(ReadFile(dir.File("out.txt")), ReadFile(dir.File("a.txt")));
   }
