@@ -226,7 +226,8 @@ void WriteReport(const ConversionReport& report) {
 
 Direction ChooseDirection(std::string_view input, std::string_view output,
                           std::string_view kind_source) {
-  Direction direction = ScanDirection(input);
+  ScanNotes notes;
+  Direction direction = ScanDirection(input, notes);
   // The scan has read the whole input: the channel knows its reading.
   const TextReading reading = InputReadingFound();
   switch (direction) {
@@ -245,7 +246,9 @@ Direction ChooseDirection(std::string_view input, std::string_view output,
       break;
     }
     case Direction::NoConversion:
-      WriteLine(Channel::kStderr, NothingToConvertLine(input));
+      WriteLine(Channel::kStderr, notes.side_file_records
+                                      ? OnlySideFileRecordsLine(input)
+                                      : NothingToConvertLine(input));
       break;
   }
   return direction;

@@ -78,11 +78,24 @@ void CheckAnyBytes(std::string_view bytes, const ReadPlan& plan) {
   const std::string byte_lines = PlainLines(bytes, false);
   const std::string utf8_lines =
       PlainLines(marked ? bytes.substr(kMark.size()) : bytes, true);
+  // An input that begins with the UTF-16 mark is read as UTF-16 text,
+  // undecided or not: the lines are the same either way.
+  const bool utf16 =
+      bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
   for (SourceMode mode : {SourceMode::kFileLike, SourceMode::kDeviceLike}) {
     MemorySource undecided(bytes, mode, plan.read_sizes);
     ResetChannels();
     OpenInputFrom(undecided, TextReading::kUndecided);
     ReadLines(lines);
+    if (utf16) {
+      static std::string utf16_lines;
+      FUZZ_CHECK(InputReadingFound() == TextReading::kUtf16);
+      MemorySource again(bytes, mode, plan.read_sizes);
+      OpenInputFrom(again, TextReading::kUtf16);
+      ReadLines(utf16_lines);
+      FUZZ_CHECK(lines == utf16_lines);
+      continue;
+    }
     // Undecided, the lines are the bytes as they are.
     FUZZ_CHECK(lines == byte_lines);
     FUZZ_CHECK(InputReadingFound() == want);

@@ -81,11 +81,234 @@ class FileSource final : public InputSource {
   bool regular_ = false;
 };
 
+// The source between the channel and the input's own source while the
+// input may be UTF-16 (TextReading::kUndecided and kUtf16): an input that
+// begins with the UTF-16 mark is handed on as the Windows-1252 bytes of its
+// characters, a few KiB of it at a time; any other is handed on as it is.
+class Utf16Source final : public InputSource {
+ public:
+  // Starts reading `inner` from its next byte, with the mark not yet seen.
+  void Start(InputSource& inner) {
+    inner_ = &inner;
+    state_ = State::kUndecided;
+    raw_pos_ = raw_size_ = 0;
+    inner_end_ = false;
+    high_ = 0;
+    unmapped = 0;
+  }
+
+  // True when the input began with the UTF-16 mark.
+  bool IsUtf16() const {
+    return state_ == State::kLittleEndian || state_ == State::kBigEndian;
+  }
+
+  std::size_t ReadSome(char* to, std::size_t most) override {
+    if (state_ == State::kUndecided) Decide();
+    if (!IsUtf16()) {
+      if (raw_pos_ == raw_size_) return inner_->ReadSome(to, most);
+      const std::size_t n = std::min(most, raw_size_ - raw_pos_);
+      std::memcpy(to, raw_ + raw_pos_, n);
+      raw_pos_ += n;
+      return n;
+    }
+    return Decode(to, most);
+  }
+
+  bool CanGoBack() const override { return !IsUtf16() && inner_->CanGoBack(); }
+  std::uint64_t Position() override {
+    return inner_->Position() - (raw_size_ - raw_pos_);
+  }
+  void SetPosition(std::uint64_t position) override {
+    raw_pos_ = raw_size_ = 0;
+    inner_->SetPosition(position);
+  }
+
+  // The characters read as '?' that were no '?'.
+  std::uint64_t unmapped = 0;
+
+ private:
+  enum class State { kUndecided, kPlain, kLittleEndian, kBigEndian };
+
+  // Reads the first two bytes, however few a read hands over, and sees
+  // whether they are the mark.
+  void Decide() {
+    while (raw_size_ < 2 && !inner_end_) {
+      const std::size_t n =
+          inner_->ReadSome(raw_ + raw_size_, sizeof raw_ - raw_size_);
+      if (n == 0) inner_end_ = true;
+      raw_size_ += n;
+    }
+    state_ = State::kPlain;
+    if (raw_size_ < 2) return;
+    const auto first = static_cast<unsigned char>(raw_[0]);
+    const auto second = static_cast<unsigned char>(raw_[1]);
+    if (first == 0xFF && second == 0xFE) state_ = State::kLittleEndian;
+    if (first == 0xFE && second == 0xFF) state_ = State::kBigEndian;
+    if (IsUtf16()) raw_pos_ = 2;
+  }
+
+  // Hands on the Windows-1252 byte of the character `code_point`.
+  void Put(char* to, std::size_t& n, char32_t code_point) {
+    const char byte = Windows1252ByteOf(code_point);
+    unmapped += byte == '?' && code_point != U'?';
+    to[n++] = byte;
+  }
+
+  // The next UTF-16 unit held, or none when fewer than two bytes are left
+  // and the inner source has no more.
+  bool NextUnit(char16_t& unit) {
+    if (raw_size_ - raw_pos_ < 2 && !inner_end_) {
+      const std::size_t left = raw_size_ - raw_pos_;
+      std::memmove(raw_, raw_ + raw_pos_, left);
+      raw_pos_ = 0;
+      raw_size_ = left;
+      while (raw_size_ < 2 && !inner_end_) {
+        const std::size_t n =
+            inner_->ReadSome(raw_ + raw_size_, sizeof raw_ - raw_size_);
+        if (n == 0) inner_end_ = true;
+        raw_size_ += n;
+      }
+    }
+    if (raw_size_ - raw_pos_ < 2) return false;
+    const auto a = static_cast<unsigned char>(raw_[raw_pos_]);
+    const auto b = static_cast<unsigned char>(raw_[raw_pos_ + 1]);
+    raw_pos_ += 2;
+    unit = state_ == State::kBigEndian ? static_cast<char16_t>(a << 8 | b)
+                                       : static_cast<char16_t>(b << 8 | a);
+    return true;
+  }
+
+  std::size_t Decode(char* to, std::size_t most) {
+    std::size_t n = 0;
+    while (n < most) {
+      // Once a byte has been handed on, the inner source is read only for
+      // what the raw buffer still holds: a pipe is not waited on.
+      if (n > 0 && raw_size_ - raw_pos_ < 2 && !inner_end_) break;
+      char16_t unit;
+      if (!NextUnit(unit)) {
+        // The end: a high surrogate left alone, then an odd last byte.
+        if (high_ != 0) {
+          high_ = 0;
+          Put(to, n, 0xFFFD);
+        } else if (raw_pos_ < raw_size_) {
+          raw_pos_ = raw_size_;
+          Put(to, n, 0xFFFD);
+        } else {
+          break;
+        }
+        continue;
+      }
+      const bool is_high = unit >= 0xD800 && unit <= 0xDBFF;
+      const bool is_low = unit >= 0xDC00 && unit <= 0xDFFF;
+      if (high_ != 0) {
+        const char16_t high = high_;
+        high_ = 0;
+        if (is_low) {
+          Put(to, n,
+              0x10000 + ((char32_t{high} - 0xD800) << 10) +
+                  (char32_t{unit} - 0xDC00));
+          continue;
+        }
+        Put(to, n, 0xFFFD);
+        if (n == most) {
+          // No room for this unit's byte: it is read again next time.
+          raw_pos_ -= 2;
+          break;
+        }
+      }
+      if (is_high) {
+        high_ = unit;
+      } else {
+        Put(to, n, is_low ? char32_t{0xFFFD} : char32_t{unit});
+      }
+    }
+    return n;
+  }
+
+  InputSource* inner_ = nullptr;
+  State state_ = State::kUndecided;
+  char raw_[4096];
+  std::size_t raw_pos_ = 0;
+  std::size_t raw_size_ = 0;
+  bool inner_end_ = false;
+  char16_t high_ = 0;  // a high surrogate waiting for its low half
+};
+
+// The source of the copy of an input that cannot be read twice: the
+// scratch file that the scan wrote, read from its start.
+class ScratchSource final : public InputSource {
+ public:
+  void Start(platform::FileHandle file) {
+    file_ = file;
+    platform::SetReadPosition(file_, 0);
+  }
+  std::size_t ReadSome(char* to, std::size_t most) override {
+    return platform::ReadSome(file_, to, most);
+  }
+  bool CanGoBack() const override { return true; }
+  std::uint64_t Position() override { return platform::ReadPosition(file_); }
+  void SetPosition(std::uint64_t position) override {
+    platform::SetReadPosition(file_, position);
+  }
+
+ private:
+  platform::FileHandle file_;
+};
+
+// The source of an input that cannot be read twice, as the scan reads it:
+// every byte read from it is written to the scratch file as well.
+class CopyingSource final : public InputSource {
+ public:
+  void Start(InputSource& inner, platform::FileHandle copy) {
+    inner_ = &inner;
+    copy_ = copy;
+    at_end_ = false;
+  }
+  std::size_t ReadSome(char* to, std::size_t most) override {
+    const std::size_t n = inner_->ReadSome(to, most);
+    if (n == 0) at_end_ = true;
+    platform::WriteAll(copy_, std::string_view(to, n));
+    return n;
+  }
+  bool CanGoBack() const override { return false; }
+  std::uint64_t Position() override { return 0; }
+  void SetPosition(std::uint64_t) override {}
+
+  // Reads the rest of the input into the copy, when not yet at its end.
+  void CopyRest() {
+    char chunk[4096];
+    while (!at_end_) ReadSome(chunk, sizeof chunk);
+  }
+
+ private:
+  InputSource* inner_ = nullptr;
+  platform::FileHandle copy_;
+  bool at_end_ = true;
+};
+
+// The copy of an input that cannot be read twice: made as the scan reads
+// the input, and read in its place by every later opening of the same name
+// in the run. It has no name of its own: closing it removes it.
+struct InputCopy {
+  platform::FileHandle file;
+  std::string of_name;               // the input's name
+  std::optional<std::int64_t> time;  // the input's modification time
+  CopyingSource copying;
+  ScratchSource reading;
+  bool being_made = false;  // the scan is reading the input through it
+};
+
 struct InputChannel {
   // Where the bytes come from while the channel is open; null when closed.
   InputSource* source = nullptr;
   // The source of the file that OpenInput opened.
   FileSource file;
+  // Whether `source` reads `file` (through `utf16` or not).
+  bool own_file = false;
+  // Between the channel and its source while the input may be UTF-16.
+  Utf16Source utf16;
+  // The copy of an input that cannot be read twice.
+  InputCopy copy;
   std::size_t pos = 0;   // next unread byte of `buffer`
   std::size_t size = 0;  // bytes held in `buffer`
   // Where the input ends in `buffer`: the Ctrl-Z that ends it, or `size`.
@@ -319,7 +542,9 @@ void NoteReadText(InputChannel& in) {
   } else if (!in.physical_end) {
     in.size = in.source->ReadSome(in.buffer, kBufferSize);
   }
-  const bool plain = in.reading == TextReading::kWindows1252;
+  // A UTF-16 input's characters are Windows-1252 bytes once read.
+  const bool plain = in.reading == TextReading::kWindows1252 ||
+                     in.reading == TextReading::kUtf16;
   if (in.offset == 0 && !plain) HoldInputStart(in);
   if (in.size == 0) {
     in.physical_end = true;
@@ -403,7 +628,28 @@ bool InputExists(std::string_view name) {
   return IsUsableName(name) && platform::CanOpenForReading(name);
 }
 
+namespace {
+
+// Closes the copy of an input that cannot be read twice, which removes it.
+// Never fails.
+void DropInputCopy(InputCopy& copy) {
+  if (platform::IsOpen(copy.file)) platform::CloseQuietly(copy.file);
+  copy.file = {};
+  copy.of_name.clear();
+  copy.being_made = false;
+}
+
+}  // namespace
+
 void OpenInput(std::string_view name, TextReading reading) {
+  InputChannel& in = channels.input;
+  if (platform::IsOpen(in.copy.file) && name == in.copy.of_name) {
+    // The input was read once and cannot be again: its copy is read.
+    in.copy.reading.Start(in.copy.file);
+    OpenInputFrom(in.copy.reading, reading);
+    in.time = in.copy.time;
+    return;
+  }
   if (!InputExists(name)) {
     // The channel stays closed: the failure of reading a closed channel.
     IoError error{kNotOpenForReading, false,
@@ -413,9 +659,22 @@ void OpenInput(std::string_view name, TextReading reading) {
     error.file = name;
     throw error;
   }
-  channels.input.file.Open(name);
-  OpenInputFrom(channels.input.file, reading);
-  channels.input.time = channels.input.file.Time();
+  in.file.Open(name);
+  if (reading == TextReading::kUndecided && !in.file.CanGoBack()) {
+    // A pipe, a FIFO, a terminal: the scan copies what it reads, for the
+    // readings that follow it.
+    DropInputCopy(in.copy);
+    in.copy.file = platform::CreateScratchFile();
+    in.copy.of_name = name;
+    in.copy.time = in.file.Time();
+    in.copy.copying.Start(in.file, in.copy.file);
+    in.copy.being_made = true;
+    OpenInputFrom(in.copy.copying, reading);
+  } else {
+    OpenInputFrom(in.file, reading);
+  }
+  in.own_file = true;
+  in.time = in.file.Time();
 }
 
 namespace {
@@ -435,6 +694,11 @@ void StartReading(InputChannel& in, TextReading reading) {
 void OpenInputFrom(InputSource& source, TextReading reading) {
   InputChannel& in = channels.input;
   in.source = &source;
+  in.own_file = false;
+  if (reading == TextReading::kUndecided || reading == TextReading::kUtf16) {
+    in.utf16.Start(source);
+    in.source = &in.utf16;
+  }
   StartReading(in, reading);
   in.pos = in.size = in.end = 0;
   in.physical_end = false;
@@ -457,6 +721,7 @@ bool SideFileCreated() { return channels.side_file_created; }
 TextReading InputReadingFound() {
   const InputChannel& in = channels.input;
   if (in.reading != TextReading::kUndecided) return TextReading::kWindows1252;
+  if (in.utf16.IsUtf16()) return TextReading::kUtf16;
   return in.marked || IsMultibyteUtf8(in.utf8) ? TextReading::kUtf8
                                                : TextReading::kWindows1252;
 }
@@ -585,8 +850,14 @@ void EndOutputLine(char* end) {
 void CloseInput() {
   InputChannel& in = channels.input;
   if (in.source == nullptr) return;
-  const bool own_file = in.source == &in.file;
+  const bool own_file = in.own_file;
+  in.own_file = false;
   in.source = nullptr;
+  if (in.copy.being_made) {
+    // The copy holds the whole input, however far it was read.
+    in.copy.being_made = false;
+    in.copy.copying.CopyRest();
+  }
   in.line = std::string();
   in.ahead = std::string();
   if (own_file) in.file.Close();
@@ -606,14 +877,22 @@ ClosedOutputs CloseChannels(bool retire_side_file) {
   PlacedFiles placed = Naming(FailedStep::kWrite, "",
                               [&] { return PutWrittenFilesInPlace(rules); });
   CloseInput();
+  // Nothing reads the input after a pass.
+  DropInputCopy(channels.input.copy);
   return {std::move(placed.kept_copies), std::move(placed.retired_as),
           std::move(placed.replaced_copies)};
 }
 
-std::uint64_t UnmappedCharacters() { return channels.input.unmapped; }
+std::uint64_t UnmappedCharacters() {
+  const InputChannel& in = channels.input;
+  const bool utf16 = in.reading == TextReading::kUtf16 ||
+                     in.reading == TextReading::kUndecided;
+  return in.unmapped + (utf16 ? in.utf16.unmapped : 0);
+}
 
 void DiscardOutputs() {
   platform::DiscardWrittenFiles();
+  DropInputCopy(channels.input.copy);
   channels.output.file = {};
   channels.side_file.file = {};
   channels.output.used = 0;
@@ -654,6 +933,7 @@ void ResetChannels() {
   DiscardOutputs();
   channels.input.file.CloseQuietly();
   channels.input.source = nullptr;
+  channels.input.own_file = false;
   channels.input.line = std::string();
   channels.input.ahead = std::string();
   StartReading(channels.input, TextReading::kWindows1252);

@@ -79,8 +79,17 @@ enum class TextReading {
   // (Utf8ToWindows1252 in general/utf8.h).
   kUtf8,
   // Byte for byte, as kWindows1252, while the channel finds out which of
-  // the two the input calls for (InputReadingFound).
+  // the others the input calls for (InputReadingFound); an input that
+  // begins with the UTF-16 mark is read as kUtf16 reads it.
   kUndecided,
+  // As UTF-16, when the input begins with its mark (FF FE little-endian,
+  // FE FF big-endian): the mark is dropped and each character becomes its
+  // Windows-1252 byte as it is read (Windows1252ByteOf in general/utf8.h),
+  // before the lines are cut; a character that Windows-1252 lacks, a
+  // surrogate without its other half and an odd last byte become '?',
+  // counted in UnmappedCharacters. An input without the mark is read byte
+  // for byte.
+  kUtf16,
 };
 
 // True when `name` is not empty and names a regular file or character
@@ -102,12 +111,12 @@ void OpenInputFrom(InputSource& source,
                    TextReading reading = TextReading::kWindows1252);
 
 // The reading that the input last opened kUndecided calls for, once it has
-// been read to its end: kUtf8 when it begins with the byte order mark, or
-// when it is UTF-8 text with at least one character of two bytes or more
-// (general/utf8.h: IsMultibyteUtf8); kWindows1252 otherwise, an ASCII
-// input among them, and after any other opening. Found as the input is
-// read, in whatever pieces; it stays after CloseInput, until the input is
-// opened again.
+// been read to its end: kUtf16 when it begins with the UTF-16 mark; kUtf8 when
+// it begins with the byte order mark, or when it is UTF-8 text with at least
+// one character of two bytes or more (general/utf8.h: IsMultibyteUtf8);
+// kWindows1252 otherwise, an ASCII input among them, and after any other
+// opening. Found as the input is read, in whatever pieces; it stays after
+// CloseInput, until the input is opened again.
 TextReading InputReadingFound();
 
 // Opens `name` for the output channel. Fails with kHeldFileError
@@ -198,9 +207,9 @@ struct ClosedOutputs {
 // the output is renamed "Resto.TXT.bak" in the same step.
 ClosedOutputs CloseChannels(bool retire_side_file = false);
 
-// The characters of the input last read as UTF-8 that Windows-1252 lacks
-// and that were read as '?'; kept after CloseInput, until the input is
-// opened again.
+// The characters of the input last read as UTF-8 or UTF-16 that
+// Windows-1252 lacks and that were read as '?'; kept after CloseInput, until
+// the input is opened again.
 std::uint64_t UnmappedCharacters();
 
 // Drops the output and the side file without writing out anything: their

@@ -111,6 +111,14 @@ namespace {
   }
 }
 
+// True when the first bytes of `line` but blanks are "//": a record there
+// looks commented out, yet its marker counts as anywhere else.
+bool BeginsAsComment(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  return line.substr(at).starts_with("//");
+}
+
 // What the report takes from the channels when a pass closes them.
 void CloseAndReport(ConversionReport& report, bool retire_side_file) {
   report.converted = true;
@@ -140,6 +148,9 @@ ConversionReport ConvertRecords(std::string_view input, std::string_view output,
     if (goes.to_side_file) {
       WriteSideFileLine(read.line);
       CountSetAside(goes.why, line_number, report);
+    }
+    if ((goes.to_side_file || goes.to_waypoint) && BeginsAsComment(read.line)) {
+      report.commented_records.Add(line_number);
     }
     if (goes.to_waypoint) {
       ++points;
@@ -409,6 +420,23 @@ namespace {
   }
 }
 
+// The first character of `kind_source` when it is a UTF-8 character of
+// two bytes or more, its bytes as given; empty otherwise.
+std::string MultibyteLetterOf(std::string_view kind_source) {
+  if (kind_source.empty()) return {};
+  const auto lead = static_cast<unsigned char>(kind_source[0]);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                            : 0;
+  if (length == 0 || kind_source.size() < length) return {};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(kind_source[i]);
+    if (byte < 0x80 || byte > 0xBF) return {};
+  }
+  return std::string(kind_source.substr(0, length));
+}
+
 // The datum line `line` when it names a datum that is not known, taken
 // as WGS 84; empty when it names a known one or nothing.
 std::string UnknownDatumOf(std::string_view line, const Datum* datum) {
@@ -456,6 +484,9 @@ ConversionReport ConvertWaypoints(std::string_view input,
       }
     }
     if (read.at_end) break;
+  }
+  if (report.waypoints_with_unknown_letter > 0) {
+    report.unknown_letter_text = MultibyteLetterOf(kind_source);
   }
   CloseAndReport(report, false);
   return report;

@@ -58,17 +58,27 @@ bool RestHoldsCoordinatePair() {
 }  // namespace
 
 Direction ScanDirection(std::string_view input) {
+  ScanNotes notes;
+  return ScanDirection(input, notes);
+}
+
+Direction ScanDirection(std::string_view input, ScanNotes& notes) {
   // Markers, commas and the numbers of a coordinate pair are ASCII, and a
   // UTF-8 character becomes one byte that is none of them: the scan reads
   // the bytes as they are while the channel finds out how the converter is
   // to read them.
   OpenInput(input, TextReading::kUndecided);
-  Direction direction = ScanOpenInput();
+  Direction direction = ScanOpenInput(notes);
   CloseInput();
   return direction;
 }
 
 Direction ScanOpenInput() {
+  ScanNotes notes;
+  return ScanOpenInput(notes);
+}
+
+Direction ScanOpenInput(ScanNotes& notes) {
   bool records = false;
   bool coordinates = false;
   for (;;) {
@@ -77,6 +87,12 @@ Direction ScanOpenInput() {
     // whole input is still read.
     if (!records && IsConvertibleRecord(read.line)) records = true;
     if (!coordinates && HasCoordinatePair(read.line)) coordinates = true;
+    // Until a flag is set, every line passes here: an input of neither
+    // format is thus known to hold FRQ or RWY records, or not.
+    if (!notes.side_file_records && !records && !coordinates &&
+        (RecordMarkers(read.line) & kSideFileBits) != 0) {
+      notes.side_file_records = true;
+    }
     if (read.at_end) break;
     if (coordinates) {
       // Only a record marker can change the outcome now; it is looked for

@@ -27,6 +27,17 @@ Direction ScanDirection(std::string_view input);
 // open.
 Direction ScanOpenInput();
 
+// What the scan notes besides the direction.
+struct ScanNotes {
+  // A line before the first that decided anything held an FRQ or RWY
+  // marker: for an input of neither format, it holds such records only.
+  bool side_file_records = false;
+};
+
+// ScanDirection and ScanOpenInput, noting in `notes` as they read.
+Direction ScanDirection(std::string_view input, ScanNotes& notes);
+Direction ScanOpenInput(ScanNotes& notes);
+
 // The numbers (from 1) of the first line that holds a record marker and
 // of the first that holds a coordinate pair, 0 for none.
 struct FirstLinesOfEachKind {

@@ -304,6 +304,15 @@ std::string ProgramFileName(std::string_view argv0);
 // image's start.
 std::uint32_t CodeOffset(const void* where);
 
+// A scratch file for an input that cannot be read twice (a pipe, a FIFO,
+// a terminal): a new file in the system's temporary folder (POSIX: TMPDIR,
+// else /tmp; Windows: GetTempPath), created anew under a name no other file
+// has, that only this process reads and writes, and that leaves no name
+// behind: it is removed when closed (Close or CloseQuietly) or when the
+// process ends, however it ends. It is read and written with ReadSome,
+// WriteAll, ReadPosition and SetReadPosition.
+FileHandle CreateScratchFile();
+
 }  // namespace corvane::platform
 
 #endif  // GENERAL_PLATFORM_H_

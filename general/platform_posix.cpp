@@ -449,7 +449,13 @@ FileHandle CreateBeside(std::string_view name, const std::string& target,
 
 bool CanOpenForReading(std::string_view name) {
   std::string path(name);
-  // O_NONBLOCK keeps a FIFO from holding up the probe; it is refused below.
+  // A FIFO is not opened: opening and closing it would end the writer's
+  // pipe. Its bytes are copied as the scan reads them (channels).
+  struct stat named;
+  if (stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+    return access(path.c_str(), R_OK) == 0;
+  }
+  // O_NONBLOCK keeps a FIFO from holding up the probe.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
@@ -693,6 +699,25 @@ std::optional<std::int64_t> ModificationTime(FileHandle file) {
     return std::nullopt;
   }
   return TimeOf(st);
+}
+
+FileHandle CreateScratchFile() {
+  const void* where = __builtin_return_address(0);
+  const char* folder = getenv("TMPDIR");
+  std::string path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  if (path.back() != '/') path += '/';
+  path += "corvane-XXXXXX";
+  // A new file (O_EXCL), mode 0600, whose name is let go at once: the file
+  // lives while it is open, and nothing is left to remove on any ending.
+  int fd = mkstemp(path.data());
+  if (fd < 0) RaiseOsError(errno, path, where);
+  if (unlink(path.c_str()) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+    const int error = errno;
+    unlink(path.c_str());
+    close(fd);
+    RaiseOsError(error, path, where);
+  }
+  return {fd};
 }
 
 NameKind KindOfName(std::string_view name) {

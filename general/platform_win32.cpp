@@ -316,6 +316,26 @@ bool CanOpenForReading(std::string_view name) {
   return readable && closed;
 }
 
+FileHandle CreateScratchFile() {
+  const void* where = __builtin_return_address(0);
+  char folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length > MAX_PATH) Throw(GetLastError(), where);
+  // A new file (CREATE_NEW) that nobody else may open, removed by the
+  // system when its handle is closed, the process's end included.
+  DWORD unique = GetCurrentProcessId() ^ GetTickCount();
+  for (int attempt = 0; attempt < 100; ++attempt, ++unique) {
+    char path[MAX_PATH];
+    if (GetTempFileNameA(folder, "cvn", unique | 1, path) == 0) break;
+    HANDLE handle = CreateFileA(
+        path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return FileHandleOf(handle);
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  Throw(GetLastError(), where);
+}
+
 FileHandle OpenForReading(std::string_view name) {
   HANDLE handle = Open(name, GENERIC_READ, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE) {

@@ -41,9 +41,19 @@ std::string LineNumbers(const SetAsideLines& lines) {
   return text;
 }
 
+// The most characters of a text from a file or an argument that a report
+// line quotes; a longer one is cut there and "..." follows.
+constexpr std::size_t kLongestQuote = 40;
+
+// `text` in double quotes, printable and short: each control byte is "?",
+// and only its first kLongestQuote characters are shown.
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
-  quoted += text;
+  for (std::size_t i = 0; i < text.size() && i < kLongestQuote; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    quoted += byte < 0x20 || byte == 0x7F ? '?' : text[i];
+  }
+  if (text.size() > kLongestQuote) quoted += "...";
   quoted += '"';
   return quoted;
 }
@@ -62,6 +72,13 @@ std::vector<std::string> ReportLines(const ConversionReport& r) {
                     " como registro sin marcador conocido, en Resto.TXT" +
                     LineNumbers(r.unknown_markers));
   }
+  if (r.commented_records.count > 0) {
+    const bool one = r.commented_records.count == 1;
+    lines.push_back(Counted(r.commented_records.count, "registro") +
+                    (one ? " en l\xEDnea" : " en l\xEDneas") +
+                    " de comentario (//), convertido" + (one ? "" : "s") +
+                    " igualmente" + LineNumbers(r.commented_records));
+  }
   if (r.waypoints_without_name > 0) {
     lines.push_back(Counted(r.waypoints_without_name, "waypoint") +
                     " sin nombre, sin registro");
@@ -75,7 +92,9 @@ std::vector<std::string> ReportLines(const ConversionReport& r) {
   if (r.waypoints_with_unknown_letter > 0) {
     lines.push_back(Counted(r.waypoints_with_unknown_letter, "waypoint") +
                     " sin marca de tipo, sin registro: letra de tipo " +
-                    Quoted(std::string_view(&r.unknown_letter, 1)) +
+                    Quoted(r.unknown_letter_text.empty()
+                               ? std::string_view(&r.unknown_letter, 1)
+                               : std::string_view(r.unknown_letter_text)) +
                     " desconocida (vale " + KindLetterList(", ", " o ") + ")");
   }
   if (r.waypoints_unreadable.count > 0) {
@@ -232,6 +251,11 @@ std::string FailureLine(const IoError& error) {
     line += " en la carpeta de trabajo";
   }
   return line + ": " + CauseWords(error);
+}
+
+std::string OnlySideFileRecordsLine(std::string_view input) {
+  return "Nada que convertir en " + std::string(input) +
+         ": solo registros FRQ o RWY, que no tienen forma de waypoint";
 }
 
 }  // namespace corvane

@@ -42,12 +42,19 @@ struct ConversionReport {
   // marker. FRQ and RWY lines are no news and are not counted.
   SetAsideLines unreadable_records;
   SetAsideLines unknown_markers;
+  // Records to waypoints: record lines, converted or set aside, whose first
+  // bytes but blanks are "//": a record marker counts anywhere in a line,
+  // so a line commented out is still a record, and the user is told.
+  SetAsideLines commented_records;
   // Waypoints to records: waypoints (lines with a coordinate pair, or with
   // a name when a kind letter would have marked them) that gave no record.
   std::uint64_t waypoints_without_name = 0;
   std::uint64_t waypoints_without_kind = 0;
   std::uint64_t waypoints_with_unknown_letter = 0;
   char unknown_letter = '\0';
+  // The unknown kind letter as given, when it is more than one byte: a
+  // UTF-8 character is quoted whole. Empty otherwise.
+  std::string unknown_letter_text;
   // Waypoints to records: waypoints, marked or not, whose coordinates
   // cannot be read or lie beyond 90 or 180 degrees, and so gave no record.
   SetAsideLines waypoints_unreadable;
@@ -94,6 +101,10 @@ std::string NothingToConvertLine(std::string_view input);
 // "Disco lleno al escribir x.wpt", "No existe la carpeta de nodir/x.wpt",
 // "No se puede crear Resto.TXT en la carpeta de trabajo: permiso denegado".
 std::string FailureLine(const IoError& error);
+
+// The line for an input that holds FRQ or RWY records and nothing else
+// to convert: no file is written, and the line says why.
+std::string OnlySideFileRecordsLine(std::string_view input);
 
 }  // namespace corvane
 

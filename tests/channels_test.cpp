@@ -240,6 +240,11 @@ TEST_F(ChannelsTest, ReadsAUtf8InputAsTheWindows1252TextItHolds) {
        kUtf8,
        {{edge.substr(1) + "\x80", false}, {"", true}}},
       {edge + "\xF0\x9F\x98\x80", kUtf8, {{edge + "?", false}, {"", true}}},
+      // A DEL is ASCII, in the last block too.
+      {"\xC3\xA9\x7F", kUtf8, {{"\xE9\x7F", false}, {"", true}}},
+      {edge + "\xC3\xA9" + std::string(70, 'x') + "\x7F",
+       kUtf8,
+       {{edge + "\xE9" + std::string(70, 'x') + "\x7F", false}, {"", true}}},
       {edge + "\xC3", k1252, {{edge + "\xC3", false}, {"", true}}},
       {edge + "\xC3x\xC3\xB1",
        k1252,
@@ -260,6 +265,105 @@ TEST_F(ChannelsTest, ReadsAUtf8InputAsTheWindows1252TextItHolds) {
       got.pop_back();  // the extra call at the end
       EXPECT_EQ(got, c.want);
     }
+  }
+}
+
+// The bytes of `text` as UTF-16 after its mark, little- or big-endian.
+std::string Utf16(std::u16string_view text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+// An input that begins with the UTF-16 mark is read, undecided or as
+// UTF-16, as the Windows-1252 text it holds, before its lines are cut;
+// what has no Windows-1252 byte is '?', counted.
+TEST_F(ChannelsTest, ReadsAUtf16InputAsTheWindows1252TextItHolds) {
+  const std::u16string edge(2047, u'x');  // 4094 bytes after the mark
+  const struct {
+    std::u16string text;
+    std::string odd_end;  // a byte after the text's units
+    Lines want;
+    std::uint64_t unmapped;
+  } kCases[] = {
+      {u"ESPA\u00D1A\r\nC\u00E1diz\nx\ry",
+       "",
+       {{"ESPA\xD1"
+         "A",
+         false},
+        {"C\xE1"
+         "diz",
+         false},
+        {"x", false},
+        {"y", false},
+        {"", true}},
+       0},
+      {u"", "", {{"", true}}, 0},
+      {u"ABC\r\n\x1A\r\n", "", {{"ABC", false}, {"", true}}, 0},
+      {u"A\x1A"
+       u"B",
+       "",
+       {{"A\x1A"
+         "B",
+         false},
+        {"", true}},
+       0},
+      // The characters of 0x80..0x9F; a "?" of the text is no loss.
+      {u"\u20AC\u201C\u0178\u2122?",
+       "",
+       {{"\x80\x93\x9F\x99?", false}, {"", true}},
+       0},
+      // A pair of surrogates is one character; a lone half, an arrow, a
+      // character past U+FFFF and an odd last byte are each one "?".
+      {u"a\U0001F6E9b\u2192", "", {{"a?b?", false}, {"", true}}, 2},
+      {u"\xD83Dx\xDC00y", "", {{"?x?y", false}, {"", true}}, 2},
+      {u"ab\xD83D", "", {{"ab?", false}, {"", true}}, 1},
+      {u"ab\xD83D", "Z", {{"ab??", false}, {"", true}}, 2},
+      {u"ab", "Z", {{"ab?", false}, {"", true}}, 1},
+      // A pair and a line end across the edge of the raw reads.
+      {edge + u"\U0001F6E9\r\n\u00F1",
+       "",
+       {{std::string(2047, 'x') + "?", false}, {"\xF1", false}, {"", true}},
+       1},
+      {edge + u"a\r\n\u00F1",
+       "",
+       {{std::string(2047, 'x') + "a", false}, {"\xF1", false}, {"", true}},
+       0},
+  };
+  for (const ReadWay& way : ReadWays()) {
+    SCOPED_TRACE(way.name);
+    for (bool big_endian : {false, true}) {
+      SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+      for (const auto& c : kCases) {
+        const std::string bytes = Utf16(c.text, big_endian) + c.odd_end;
+        SCOPED_TRACE(::testing::PrintToString(bytes.substr(0, 40)));
+        OpenInputOn(bytes, way, TextReading::kUndecided);
+        Lines undecided = ReadAll();
+        undecided.pop_back();
+        EXPECT_EQ(undecided, c.want);
+        EXPECT_EQ(InputReadingFound(), TextReading::kUtf16);
+        OpenInputOn(bytes, way, TextReading::kUtf16);
+        Lines got = ReadAll();
+        got.pop_back();  // the extra call at the end
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(UnmappedCharacters(), c.unmapped);
+      }
+    }
+  }
+  // Without the mark, the UTF-16 reading is byte for byte.
+  for (const ReadWay& way : ReadWays()) {
+    const std::string bytes("A\0B\0\r\0", 6);
+    OpenInputOn(bytes, way, TextReading::kUndecided);
+    const Lines plain = ReadAll();
+    EXPECT_EQ(plain[0].first, std::string("A\0B\0", 4));
+    EXPECT_EQ(InputReadingFound(), TextReading::kWindows1252);
+    OpenInputOn(bytes, way, TextReading::kUtf16);
+    EXPECT_EQ(ReadAll(), plain);
   }
 }
 

@@ -126,6 +126,9 @@ TEST_F(EndToEnd, ShowsTheUsageScreenWhenItCannotRun) {
       {{"folder", "out.wpt"}, CrLf({"La entrada es una carpeta: folder"})},
       // An empty argument is dropped: a single input again.
       {{"", "in.txt"}, CrLf({"Falta el nombre del fichero de salida"})},
+      // A path through a file names nothing.
+      {{"in.txt/x", "out.wpt"},
+       CrLf({"No existe el fichero de entrada: in.txt/x"})},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -603,6 +606,92 @@ TEST_F(EndToEnd, Utf8FilesConvertLikeTheirWindows1252Twins) {
                     "diz \xAB\xBB"}));
 }
 
+namespace {
+
+// Windows-1252 `text` as UTF-16 after its mark, little- or big-endian.
+std::string Windows1252ToUtf16(std::string_view text, bool big_endian) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char16_t unit =
+        byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char16_t{byte};
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// A file saved as UTF-16 ("Unicode" in Windows' editor) converts as its
+// Windows-1252 twin does, both ways, byte for byte.
+TEST_F(EndToEnd, Utf16FilesConvertLikeTheirWindows1252Twins) {
+  const std::string records = CrLf({
+      "// Aeropuertos de Espa\xF1"
+      "a",
+      kMadridRecord,
+      "ADD|APT|LEMG|ESPA\xD1"
+      "A|M\xC1LAGA|COSTA DEL SOL|N 36~40.500|W004~29.950|52  //|M\xE1laga "
+      "\x80\x93\x9F",
+      "ADD|FRQ|LEMG|TWR|118.150|Torre de M\xE1laga \x80",
+      "ADD|INT|Q?Q|ES|N 36~31.600|W006~17.300  //|R\xBF",
+  });
+  const std::string waypoint_file = CrLf(
+      Concat(kWaypointHeader, {kMadridWaypoint,
+                               "-1,c\xE1"
+                               "diz \x9C,36.5,-6.3,,0,1,4,0,65535,Puerto de "
+                               "C\xE1"
+                               "diz \xAB\xBB,0,0,0,-777,6,0,17,0,10.0,2,,,"}));
+  struct Twin {
+    std::string text;
+    std::vector<std::string> arguments;
+    std::vector<std::string> outputs;
+  };
+  const Twin kTwins[] = {
+      {records, {"in.txt", "out.wpt"}, {"out.wpt", "Resto.TXT"}},
+      {waypoint_file, {"in.txt", "out.txt", "a"}, {"out.txt"}},
+  };
+  for (const Twin& twin : kTwins) {
+    Write("in.txt", twin.text);
+    ASSERT_EQ(Run(twin.arguments).exit_status, 0);
+    std::vector<std::string> want;
+    for (const std::string& name : twin.outputs) want.push_back(Read(name));
+    for (bool big_endian : {false, true}) {
+      SCOPED_TRACE(big_endian ? "UTF-16 BE" : "UTF-16 LE");
+      for (const std::string& name : twin.outputs) {
+        std::filesystem::remove(Path(name));
+      }
+      Write("in.txt", Windows1252ToUtf16(twin.text, big_endian));
+      RunResult run = Run(twin.arguments);
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(run.errors, "");
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(Read(twin.outputs[i]), want[i]);
+      }
+    }
+  }
+  // A character that Windows-1252 lacks is "?", and counted.
+  Write("in.txt", CrLf({kMadridRecord + " ?"}));
+  ASSERT_EQ(Run({"in.txt", "out.wpt"}).exit_status, 0);
+  const std::string question = Read("out.wpt");
+  std::string arrow = Windows1252ToUtf16(CrLf({kMadridRecord + " "}), false);
+  arrow.insert(arrow.size() - 4, "\x92\x21");  // U+2192 before the CR LF
+  Write("in.txt", arrow);
+  RunResult run = Run({"in.txt", "out.wpt"});
+  EXPECT_EQ(run.errors,
+            CrLf({"1 caracter UTF-8 sin forma en Windows-1252, cambiado por "
+                  "\"?\""}));
+  EXPECT_EQ(Read("out.wpt"), question);
+}
+
 // A Ctrl-Z inside a text is a byte like any other: no point after it is
 // lost. Only the end mark of the file, behind the last line, ends it.
 TEST_F(EndToEnd, KeepsEveryPointPastACtrlZInsideAText) {
@@ -709,18 +798,28 @@ TEST_F(EndToEnd, TakesNamesWithBlanksWhole) {
 
 // Nothing to convert: no file is written, and standard error says so.
 TEST_F(EndToEnd, WritesNothingWhenThereIsNothingToConvert) {
-  for (const std::string& input :
-       {std::string(""), CrLf({"// nada", "ADD|FRQ|LEMD|TWR|118.150"}),
-        CrLf({"add|INT|X|ES|N 40~28.300|W003~33.650",
-              "ADD |APT|LEMD|ES|A|B|N 40~28.300|W003~33.650|1998"}),
-        CrLf(kWaypointHeader)}) {
-    SCOPED_TRACE(input);
-    Write("in.txt", input);
+  const std::string kNeither = "ni registros ni waypoints";
+  const std::string kSideOnly =
+      "solo registros FRQ o RWY, que no tienen forma de waypoint";
+  const struct {
+    std::string input;
+    std::string why;
+  } kCases[] = {
+      {"", kNeither},
+      {CrLf({"// nada", "ADD|FRQ|LEMD|TWR|118.150"}), kSideOnly},
+      {CrLf({"ADD|RWY|LEMD|18L|36R", "x ADD|FRQ|LEMD|TWR|118.150"}), kSideOnly},
+      {CrLf({"add|INT|X|ES|N 40~28.300|W003~33.650",
+             "ADD |APT|LEMD|ES|A|B|N 40~28.300|W003~33.650|1998"}),
+       kNeither},
+      {CrLf(kWaypointHeader), kNeither},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.input);
+    Write("in.txt", c.input);
     RunResult run = Run({"in.txt", "out.txt"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, CrLf({"Nada que convertir en in.txt: ni registros ni "
-                                "waypoints"}));
+    EXPECT_EQ(run.errors, CrLf({"Nada que convertir en in.txt: " + c.why}));
     EXPECT_FALSE(Exists("out.txt"));
     EXPECT_FALSE(Exists("Resto.TXT"));
   }
@@ -1122,6 +1221,40 @@ const ReportCase kReportCases[] = {
       "Ning\xFAn punto convertido"},
      0,
      {{"out.wpt", CrLf(kWaypointHeader)}}},
+    {"records behind \"//\" convert, and the report says so",
+     {{"in.txt",
+       CrLf({"// ADD|INT|COMM|ES|N 40~00.000|W003~00.000", kMadridRecord,
+             " \t//ADD|FRQ|LEMD|TWR|1", "// un comentario",
+             "//ADD-INT|OUT|ES|N 40~00.000|W003~00.000"})}},
+     {"in.txt", "out.wpt"},
+     {"2 registros en l\xEDneas de comentario (//), convertidos igualmente "
+      "(l\xEDneas 1, 3)"},
+     0,
+     {{"out.wpt",
+       CrLf(Concat(kWaypointHeader,
+                   {"-1,COMM,40.000000,-3.000000,,70,1,4,65535,8388736,COMM|I*|"
+                    "ES|,0,0,0,-777,6,0,17,0,10.0,2,,,",
+                    kMadridWaypoint}))},
+      {"Resto.TXT", CrLf({" \t//ADD|FRQ|LEMD|TWR|1"})}}},
+    {"a datum line of control bytes is quoted printable",
+     {{"in.wpt", CrLf({"OziExplorer Waypoint File Version 1.1",
+                       std::string("WG\0S 84\x01\x1B[2J", 12), "Reserved 2",
+                       "garmin", "-1,UNO,40.5,-3.5,,,,,,,uno"})}},
+     {"in.wpt", "out.txt", "I"},
+     {"Datum desconocido \"WG?S 84??[2J\", tomado como WGS 84"},
+     0,
+     {{"out.txt", CrLf(Concat(kRecordFileStart,
+                              {"ADD|INT|UNO|*PAIS*|N 40~30.000|W003~30.000  "
+                               "//|uno"}))}}},
+    {"an unknown kind letter typed as a UTF-8 character is quoted whole",
+     {{"in.wpt",
+       CrLf(Concat(kWaypointHeader, {"-1,UNO,40.5,-3.5,,,,,,,uno"}))}},
+     {"in.wpt", "out.txt", "\xC3\xA9"},
+     {"1 waypoint sin marca de tipo, sin registro: letra de tipo "
+      "\"\xC3\xA9\" desconocida (vale A, V, N o I)",
+      "Ning\xFAn punto convertido"},
+     0,
+     {{"out.txt", CrLf(kRecordFileStart)}}},
     {"a waypoint file with only its header: nothing to convert",
      {{"in.wpt", CrLf(kWaypointHeader)}},
      {"in.wpt", "out.txt"},

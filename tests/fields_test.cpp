@@ -107,8 +107,14 @@ TEST(RecordMarkers, TakeNoKindWithAByteChanged) {
 }
 
 TEST(RecordMarkers, FindsEveryMarkerAnywhereByExactBytes) {
+  // A line of `length` bytes with `marker` at byte `at`.
+  auto placed = [](std::size_t at, const char* marker, std::size_t length) {
+    std::string line(length, 'x');
+    line.replace(at, std::string_view(marker).size(), marker);
+    return line;
+  };
   const struct {
-    const char* line;
+    std::string line;
     unsigned want;
   } kCases[] = {
       {"ADD|APT|LEMD", kAptBit},
@@ -124,6 +130,16 @@ TEST(RecordMarkers, FindsEveryMarkerAnywhereByExactBytes) {
       {"ADD|APTX|", 0},
       {"ADD|FRQ|a|ADD|VOR|b", kFrqBit | kVorBit},
       {"", 0},
+      // In a long line, at each multiple of 16 where blocks of 16 bytes
+      // are searched, and at the line's end.
+      {placed(32, "ADD|INT|", 67), kIntBit},
+      {placed(0, "ADD|APT|", 80), kAptBit},
+      {placed(16, "ADD|VOR|", 80), kVorBit},
+      {placed(32, "ADD|NDB|", 80), kNdbBit},
+      {placed(48, "ADD|FRQ|", 80), kFrqBit},
+      {placed(64, "ADD|RWY|", 80), kRwyBit},
+      {placed(59, "ADD|INT|", 67), kIntBit},
+      {placed(32, "ADD|INT", 67), 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);

@@ -46,6 +46,16 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
        },
        {"5 registros con coordenadas ilegibles, en Resto.TXT "
         "(l\xEDneas 1, 2, 3, 4, 5)"}},
+      {"records on comment lines, converted all the same",
+       [](ConversionReport& r) {
+         for (std::uint64_t n : {3, 9}) r.commented_records.Add(n);
+       },
+       {"2 registros en l\xEDneas de comentario (//), convertidos igualmente "
+        "(l\xEDneas 3, 9)"}},
+      {"one record on a comment line",
+       [](ConversionReport& r) { r.commented_records.Add(4); },
+       {"1 registro en l\xEDnea de comentario (//), convertido igualmente "
+        "(l\xEDnea 4)"}},
       {"no point converted",
        [](ConversionReport& r) { r.points = 0; },
        {"Ning\xFAn punto convertido"}},
@@ -85,6 +95,32 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
       {"an unknown datum",
        [](ConversionReport& r) { r.unknown_datum = "Madrid 1870"; },
        {"Datum desconocido \"Madrid 1870\", tomado como WGS 84"}},
+      {"a datum line of control bytes, cut at 40 characters",
+       [](ConversionReport& r) {
+         r.unknown_datum =
+             std::string("WG\0S\x01\x1F\x7F", 7) + std::string(40, 'x');
+       },
+       {"Datum desconocido \"WG?S???" + std::string(33, 'x') +
+        "...\", tomado como WGS 84"}},
+      {"a datum line of exactly 40 characters is not cut",
+       [](ConversionReport& r) { r.unknown_datum = std::string(40, 'd'); },
+       {"Datum desconocido \"" + std::string(40, 'd') +
+        "\", tomado como WGS 84"}},
+      {"an unknown kind letter given as a UTF-8 character",
+       [](ConversionReport& r) {
+         r.waypoints_with_unknown_letter = 1;
+         r.unknown_letter = '\xC3';
+         r.unknown_letter_text = "\xC3\xA9";
+       },
+       {"1 waypoint sin marca de tipo, sin registro: letra de tipo "
+        "\"\xC3\xA9\" desconocida (vale A, V, N o I)"}},
+      {"an unknown kind letter that is a control byte",
+       [](ConversionReport& r) {
+         r.waypoints_with_unknown_letter = 2;
+         r.unknown_letter = '\x07';
+       },
+       {"2 waypoints sin marca de tipo, sin registro: letra de tipo \"?\" "
+        "desconocida (vale A, V, N o I)"}},
       {"characters without a Windows-1252 form",
        [](ConversionReport& r) { r.unmapped_characters = 1; },
        {"1 car\xE1"
@@ -132,6 +168,9 @@ TEST(ReportLines, NamesTheInputAndTheReasonOfTheUsageScreen) {
             "waypoint en la l\xEDnea 3");
   EXPECT_EQ(NothingToConvertLine("in.txt"),
             "Nada que convertir en in.txt: ni registros ni waypoints");
+  EXPECT_EQ(OnlySideFileRecordsLine("f.txt"),
+            "Nada que convertir en f.txt: solo registros FRQ o RWY, que no "
+            "tienen forma de waypoint");
 }
 
 TEST(FailureLine, NamesTheFileAndTheCause) {

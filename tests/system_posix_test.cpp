@@ -34,12 +34,14 @@ class PosixChannelsTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PosixChannelsTest, InputExistsFollowsLinksAndRefusesFifos) {
+// A FIFO is an input: the scan copies what it reads from it. Probing it
+// does not open it, which would end its writer's pipe.
+TEST_F(PosixChannelsTest, InputExistsFollowsLinksAndTakesFifos) {
   WriteFile(dir_.File("in.txt"), "x");
   ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0644), 0);
   ASSERT_EQ(symlink("in.txt", dir_.File("link").c_str()), 0);
   EXPECT_TRUE(InputExists(dir_.File("link")));
-  EXPECT_FALSE(InputExists(dir_.File("fifo")));
+  EXPECT_TRUE(InputExists(dir_.File("fifo")));
 }
 
 TEST_F(PosixChannelsTest, CreateOutputOnTheInputByASymbolicLinkFails) {
@@ -320,6 +322,94 @@ TEST(PosixEndToEnd, AnOutputByASymbolicLinkReplacesTheFileItNames) {
       EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link41.wpt")));
     }
   }
+}
+
+// The reason the usage screen gives for a symbolic link that leads
+// nowhere: a dangling link names no file; a link to itself names one that
+// cannot be read.
+TEST(PosixEndToEnd, NamesTheReasonForLinksThatLeadNowhere) {
+  TempDir dir;
+  ASSERT_EQ(symlink("missing.txt", dir.File("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", dir.File("loop").c_str()), 0);
+  const struct {
+    const char* input;
+    const char* errors;
+  } kCases[] = {
+      {"dangling", "No existe el fichero de entrada: dangling\r\n"},
+      {"loop", "No se puede leer el fichero de entrada: loop\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.input);
+    RunResult run = RunCorvane(dir.path(), {c.input, "out.wpt"});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.errors, c.errors);
+  }
+  EXPECT_FALSE(FileExists(dir.File("out.wpt")));
+}
+
+// An input that cannot be read twice (a pipe, a FIFO) converts as the file
+// of the same bytes: the scan copies it into a scratch file in the
+// temporary folder, which the pass reads and which no name keeps after the
+// run.
+TEST(PosixEndToEnd, AnInputThatCannotBeReadTwiceConvertsAsAFile) {
+  const Converted converted = ConvertedSideRecords();
+  TempDir scratch;
+  // The same records as UTF-16, little-endian: every byte of them is the
+  // character of the same number.
+  std::string utf16 = "\xFF\xFE";
+  for (char c : kSideRecords) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  // Runs the program in `dir` on `input` with `arguments`, the scratch
+  // folder as the temporary one; through `shell` when not empty.
+  auto run_in = [&](const TempDir& dir, std::vector<std::string> arguments,
+                    const char* shell) {
+    ProcessSetup setup = CorvaneSetup(dir.path(), arguments);
+    setup.environment = {"TMPDIR=" + scratch.path()};
+    if (shell != nullptr) setup.wrapper = {"/bin/sh", "-c", shell};
+    setup.limit_seconds = 60;
+    return RunProcess(setup);
+  };
+  for (const std::string& bytes : {kSideRecords, utf16}) {
+    SCOPED_TRACE(bytes.size());
+    {
+      SCOPED_TRACE("cat in.txt | corvane /dev/stdin out.wpt");
+      TempDir dir;
+      WriteFile(dir.File("in.txt"), bytes);
+      ProcessResult run =
+          run_in(dir, {"/dev/stdin", "out.wpt"}, "cat in.txt | \"$0\" \"$@\"");
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(ReadFile(dir.File("out.wpt")), converted.output);
+      EXPECT_EQ(ReadFile(dir.File("Resto.TXT")), converted.side_file);
+    }
+    {
+      SCOPED_TRACE("a FIFO");
+      TempDir dir;
+      ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
+      std::thread writer([&] { WriteFile(dir.File("fifo"), bytes); });
+      ProcessResult run = run_in(dir, {"fifo", "out.wpt"}, nullptr);
+      writer.join();
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(ReadFile(dir.File("out.wpt")), converted.output);
+      EXPECT_EQ(ReadFile(dir.File("Resto.TXT")), converted.side_file);
+    }
+  }
+  {
+    SCOPED_TRACE("waypoints through a pipe");
+    TempDir dir;
+    WriteFile(dir.File("in.wpt"), converted.output);
+    WriteFile(dir.File("a.wpt"), converted.output);
+    ASSERT_EQ(run_in(dir, {"a.wpt", "a.txt"}, nullptr).exit_status, 0);
+    ProcessResult run =
+        run_in(dir, {"/dev/stdin", "out.txt"}, "cat in.wpt | \"$0\" \"$@\"");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ReadFile(dir.File("out.txt")), ReadFile(dir.File("a.txt")));
+  }
+  // No copy is left in the temporary folder.
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 
 // What is not a regular file of one link is written in place, as it goes:

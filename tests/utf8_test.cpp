@@ -43,6 +43,8 @@ const std::string_view kTexts[] = {
     "\xC3\x28",
     "\xE2\x28\xA1",
     "\xC3\r\n\xB1",
+    "\xC3\xA9\x7F",
+    "\xC3\xA9 a DEL at the end of a text of more than one block \x7F",
 };
 
 Utf8Check CheckedInPieces(std::string_view text, std::size_t piece) {
