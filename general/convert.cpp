@@ -120,9 +120,11 @@ bool BeginsAsComment(std::string_view line) {
 }
 
 // What the report takes from the channels when a pass closes them.
-void CloseAndReport(ConversionReport& report, bool retire_side_file) {
+void CloseAndReport(ConversionReport& report, bool retire_side_file,
+                    TextReading reading) {
   report.converted = true;
   report.unmapped_characters = UnmappedCharacters();
+  report.read_as_utf16 = reading == TextReading::kUtf16;
   ClosedOutputs closed = CloseChannels(retire_side_file);
   report.kept_copies = std::move(closed.kept_copies);
   report.retired_side_file = std::move(closed.retired_side_file);
@@ -175,7 +177,7 @@ ConversionReport ConvertRecords(std::string_view input, std::string_view output,
   }
   report.points = points;
   // A records run leaves no side file of an earlier run behind.
-  CloseAndReport(report, true);
+  CloseAndReport(report, true, reading);
   return report;
 }
 
@@ -488,7 +490,7 @@ ConversionReport ConvertWaypoints(std::string_view input,
   if (report.waypoints_with_unknown_letter > 0) {
     report.unknown_letter_text = MultibyteLetterOf(kind_source);
   }
-  CloseAndReport(report, false);
+  CloseAndReport(report, false, reading);
   return report;
 }
 

@@ -119,7 +119,8 @@ std::vector<std::string> ReportLines(const ConversionReport& r) {
                             "car\xE1"
                             "cter",
                             "caracteres") +
-                    " UTF-8 sin forma en Windows-1252, cambiado" +
+                    (r.read_as_utf16 ? " UTF-16" : " UTF-8") +
+                    " sin forma en Windows-1252, cambiado" +
                     (r.unmapped_characters == 1 ? "" : "s") + " por \"?\"");
   }
   // A copy that replaced an older one says so.

@@ -62,8 +62,10 @@ struct ConversionReport {
   // The datum line, when it names no datum that is known (taken as WGS 84);
   // empty otherwise.
   std::string unknown_datum;
-  // Characters of a UTF-8 input that Windows-1252 lacks, read as "?".
+  // Characters of a UTF-8 or UTF-16 input that Windows-1252 lacks, read
+  // as "?", and whether the input was UTF-16.
   std::uint64_t unmapped_characters = 0;
+  bool read_as_utf16 = false;
   // Copies kept of files that the run replaced ("NAME.bak").
   std::vector<std::string> kept_copies;
   // The side file of an earlier run, renamed to this name; empty when none.

@@ -686,9 +686,10 @@ TEST_F(EndToEnd, Utf16FilesConvertLikeTheirWindows1252Twins) {
   arrow.insert(arrow.size() - 4, "\x92\x21");  // U+2192 before the CR LF
   Write("in.txt", arrow);
   RunResult run = Run({"in.txt", "out.wpt"});
-  EXPECT_EQ(run.errors,
-            CrLf({"1 caracter UTF-8 sin forma en Windows-1252, cambiado por "
-                  "\"?\""}));
+  EXPECT_EQ(
+      run.errors,
+      CrLf({"1 car\xE1"
+            "cter UTF-16 sin forma en Windows-1252, cambiado por \"?\""}));
   EXPECT_EQ(Read("out.wpt"), question);
 }
 

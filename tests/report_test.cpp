@@ -125,6 +125,12 @@ TEST(ReportLines, SaysEachFactOnALineOfItsOwn) {
        [](ConversionReport& r) { r.unmapped_characters = 1; },
        {"1 car\xE1"
         "cter UTF-8 sin forma en Windows-1252, cambiado por \"?\""}},
+      {"characters of a UTF-16 input without a Windows-1252 form",
+       [](ConversionReport& r) {
+         r.unmapped_characters = 3;
+         r.read_as_utf16 = true;
+       },
+       {"3 caracteres UTF-16 sin forma en Windows-1252, cambiados por \"?\""}},
       {"copies kept and the side file retired",
        [](ConversionReport& r) {
          r.kept_copies = {"salida.txt.bak", "Resto.TXT.bak"};
