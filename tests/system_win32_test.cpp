@@ -160,13 +160,17 @@ TEST(WindowsFiles, TheNulDeviceIsAFile) {
 }
 
 // Without a standard output handle the usage screen cannot be shown: the
-// report goes to standard error, with Windows' number for a bad handle.
+// report goes to standard error, with Windows' number for a bad handle,
+// and the line that names the failed stream follows it.
 TEST(WindowsConsole, NoStandardOutputSendsTheReportToStandardError) {
   TempDir dir;
   ProcessSetup setup = CorvaneSetup(dir.path(), {});
   setup.stdout_to = StdoutTo::kClosed;
   ProcessResult run = RunProcess(setup);
-  EXPECT_EQ(MaskAddresses(run.errors), MaskedReport("I/O error 6"));
+  EXPECT_EQ(MaskAddresses(run.errors),
+            MaskedReport("I/O error 6") +
+                "No se puede escribir en la salida est\xE1ndar: error 6 del "
+                "sistema\r\n");
   EXPECT_EQ(run.exit_status, 1);
 }
 
