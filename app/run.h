@@ -1,6 +1,7 @@
-// app/run.h: run control: the command line, the usage screen, the choice
-// of the conversion that the direction scan calls for, and the fatal error
-// report.
+// app/run.h: run control: the command line, the usage screen and its
+// reasons, the missing input's message, the choice of the conversion that
+// the direction scan calls for, and the fatal error report with the line
+// that names the failed file.
 #ifndef APP_RUN_H_
 #define APP_RUN_H_
 

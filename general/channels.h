@@ -1,6 +1,9 @@
 // general/channels.h: the three text channels (input, output, side file),
 // standard output and standard input, what a line is, and how an input is
-// read: byte for byte as Windows-1252, or as UTF-8 turned into it.
+// read: byte for byte as Windows-1252, or as UTF-8 or UTF-16 turned into
+// it; an input that cannot be read twice is read again from a copy. The
+// console's lines reach a terminal in its own letters, a file or a pipe as
+// Windows-1252 bytes.
 //
 // Every failed file or console operation throws IoError where it fails,
 // named with its step and the file as the user named it; only the top of

@@ -1,15 +1,19 @@
 // general/platform.h: what the program needs of the operating system, in
 // its own words: files opened for reading or created for writing under the
-// channels' sharing, bytes read and written, the console, the command
-// line, the program's own name. One source file per system implements it
-// (platform_posix.cpp, platform_win32.cpp) and the build picks one; no
-// other part of the program calls the system.
+// channels' sharing, bytes read and written, the primitives that whole
+// outputs are made of (a temporary beside a name, putting a name in place,
+// a copy, a rename, a file's time, forcing a folder to disk), a scratch
+// file without a name, the console, the command line, the program's own
+// name. One source file per system implements it (platform_posix.cpp,
+// platform_win32.cpp) and the build picks one; no other part of the
+// program calls the system.
 //
 // Every call that can fail either succeeds or throws IoError
-// (general/channels.h) with the system's error already turned into the
-// report's code: 2..5 for the named conditions, else the system's own
-// error number. What is the same on every system (buffers, line ends,
-// Ctrl-Z, the report's text) stays above this seam.
+// (general/io_error.h) with the system's error already turned into the
+// report's code (2..5 for the named conditions, else the system's own
+// error number) and into a cause in words. What is the same on every
+// system (buffers, line ends, Ctrl-Z, the report's text, which old files
+// a run keeps: general/outputs) stays above this seam.
 #ifndef GENERAL_PLATFORM_H_
 #define GENERAL_PLATFORM_H_
 
