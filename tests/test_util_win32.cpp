@@ -174,12 +174,18 @@ ProcessResult RunProcess(const ProcessSetup& setup) {
   std::string folder = WindowsPath(setup.folder);
   PROCESS_INFORMATION process = {};
   ProcessResult result;
-  if (!CreateProcessA(
-          has_folder ? program.c_str() : nullptr, command_line.data(), nullptr,
-          nullptr, TRUE, 0, environment.empty() ? nullptr : environment.data(),
-          folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
-    return result;
+  // Under Wine on a loaded machine a start now and then fails for no reason
+  // of the program's: it is tried again a few times before the run counts
+  // as not started (exit_status -1).
+  bool started = false;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) Sleep(250);
+    started = CreateProcessA(
+        has_folder ? program.c_str() : nullptr, command_line.data(), nullptr,
+        nullptr, TRUE, 0, environment.empty() ? nullptr : environment.data(),
+        folder.empty() ? nullptr : folder.c_str(), &startup, &process);
   }
+  if (!started) return result;
   Handle process_handle(process.hProcess);
   Handle thread_handle(process.hThread);
   // The program's ends of its standard handles are its own now.
