@@ -541,8 +541,8 @@ void ForceFoldersOf(const std::vector<std::string>& names) {
   }
 }
 
-void RaiseError(int error, std::string_view, const void* where) {
-  Throw(static_cast<DWORD>(error), where);
+void RaiseError(int error, std::string_view name, const void* where) {
+  Throw(static_cast<DWORD>(error), where, name);
 }
 
 bool IsHeldOpen(std::string_view name) {

@@ -114,6 +114,9 @@ TEST(WindowsFiles, TheInputByAnySpellingIsHeld) {
     SCOPED_TRACE(output);
     ProcessResult run = RunCorvane(dir.path(), {"in.txt", output});
     EXPECT_EQ(MaskAddresses(run.output), MaskedReport("I/O error 32"));
+    EXPECT_EQ(run.errors, "No se puede escribir " + output +
+                              ": es la entrada; cambie el nombre de la "
+                              "entrada\r\n");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
   }
@@ -121,7 +124,8 @@ TEST(WindowsFiles, TheInputByAnySpellingIsHeld) {
 
 // Windows' own error numbers: 3 for a folder that is not there, 5 for a
 // folder, any other as its number (123 for a name Windows refuses), and
-// the report names the .exe. (A read-only file is not among them: under
+// the report names the .exe, and the line on standard error names the
+// file and the cause in words. (A read-only file is not among them: under
 // Wine run as root, as the tests are, it can be written.)
 TEST(WindowsFiles, ErrorsAreWindowsOwn) {
   TempDir dir;
@@ -130,10 +134,14 @@ TEST(WindowsFiles, ErrorsAreWindowsOwn) {
   const struct {
     const char* output;
     const char* text;
+    const char* line;  // on standard error
   } kCases[] = {
-      {"no-folder\\out.wpt", "Invalid filename."},
-      {"folder", "File access denied."},
-      {"out<1>.wpt", "I/O error 123."},
+      {"no-folder\\out.wpt", "Invalid filename.",
+       "No existe la carpeta de no-folder\\out.wpt"},
+      {"folder", "File access denied.",
+       "No se puede crear folder: es una carpeta"},
+      {"out<1>.wpt", "I/O error 123.",
+       "No se puede crear out<1>.wpt: el nombre no es v\xE1lido"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.output);
@@ -142,6 +150,7 @@ TEST(WindowsFiles, ErrorsAreWindowsOwn) {
               std::string("Exception EInOutError in module corvane.exe at "
                           "XXXXXXXX.\n") +
                   c.text + "\r\n");
+    EXPECT_EQ(run.errors, std::string(c.line) + "\r\n");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(ReadFile(dir.File("in.txt")), kRecords);
   }
