@@ -241,12 +241,14 @@ function Projected(map, lon, lat) {
 
 // Checks that the map shows the points of `written`, the file the native
 // program wrote (a record file when `records`), and that the report is
-// hidden: every point titled when there are at most kMarkLimit of them,
-// kMarkLimit of them and the note saying so when there are more.
-async function ExpectMap(page, written, records) {
+// hidden, or shown when the run had something to say (`reported`): every
+// point titled when there are at most kMarkLimit of them, kMarkLimit of
+// them and the note saying so when there are more.
+async function ExpectMap(page, written, records, reported = false) {
   const map = await MapShown(page);
   assert.equal(map.hidden, false);
-  assert.equal(map.report, true, 'the report has nothing to say');
+  assert.equal(map.report, !reported,
+               reported ? 'the report is not shown' : 'the report has nothing to say');
   const count = CountPoints(written, records);
   assert.ok(count > 0);
   if (count <= kMarkLimit) {
@@ -317,7 +319,8 @@ Case('the map draws each point where the projection puts it, across the antimeri
   const towards = RunNative(file);
   await ExpectSameFiles(page, await Convert(page, file), towards, 'fiyi.wpt');
   await ExpectMap(page, towards.output, false);
-  // The same points, and one not on the globe, back to records.
+  // The same points back to records, and one beyond the latitude's limit,
+  // which gives no record: the report counts it and the map leaves it out.
   const waypoints = Write('fiyi.wpt', Buffer.concat([towards.output, Buffer.from(
       '-1,FUERA,95.000000,10.000000,,70,1,4,65535,8388736,FUERA|I*|NADA|,0,0,0,-777,6,0,17,0,10.0,2,,,\r\n')]));
   const want = RunNative(waypoints);
@@ -332,8 +335,8 @@ Case('the map draws each point where the projection puts it, across the antimeri
     }
     return map.marks;
   };
-  const map = await ExpectMap(page, want.output, true);
-  assert.match(map.note, /^3 puntos en el mapa\. Uno no tiene una posición en el globo/);
+  const map = await ExpectMap(page, want.output, true, true);
+  assert.match(map.note, /^3 puntos en el mapa\.$/);
   // The view opens on the points, not on the whole world, and the two
   // points across the antimeridian are side by side, inside the map.
   assert.ok(map.viewBox[2] < 20, `view ${map.viewBox}`);
@@ -557,18 +560,20 @@ Case('a failed file operation ends with the same report as the native one, and n
   // The page never names a file that cannot be made, so the module is run
   // here as the page runs it, with an output in a folder that is not there.
   const got = await page.evaluate(async () => {
-    const bytes = [];
+    const out = [];
+    const err = [];
     // The module's script, as the page hands it to its worker.
     const CorvaneModule = new Function(
         document.getElementById('modulo').textContent + '\nreturn CorvaneModule;')();
     const module = await CorvaneModule({
       noInitialRun: true,
       thisProgram: 'corvane',
-      preRun: [(m) => m.FS.init(() => null, (b) => bytes.push(b & 255), (b) => bytes.push(b & 255))],
+      preRun: [(m) => m.FS.init(() => null, (b) => out.push(b & 255), (b) => err.push(b & 255))],
     });
     module.FS.writeFile('/entrada', new TextEncoder().encode('ADD|INT|NASOS|ESPANA|N 39~28.010|W000~29.110\r\n'));
     const status = module.callMain(['/entrada', '/no-hay/salida']);
-    return {status, report: new TextDecoder('windows-1252').decode(new Uint8Array(bytes))};
+    const text = (bytes) => new TextDecoder('windows-1252').decode(new Uint8Array(bytes));
+    return {status, report: text(out), line: text(err)};
   });
   const folder = fs.mkdtempSync(path.join(work, 'nativo-'));
   fs.writeFileSync(path.join(folder, 'entrada'), 'ADD|INT|NASOS|ESPANA|N 39~28.010|W000~29.110\r\n');
@@ -578,6 +583,9 @@ Case('a failed file operation ends with the same report as the native one, and n
   assert.equal(got.status, want.status);
   assert.equal(masked(got.report), masked(want.stdout.toString('latin1')));
   assert.match(got.report, /^Exception EInOutError in module corvane at [0-9A-F]{8}\.\nInvalid filename\.\r\n$/);
+  // Beside it, on standard error, the line that names the file.
+  assert.equal(got.line, 'No existe la carpeta de /no-hay/salida\r\n');
+  assert.equal(want.stderr.toString('latin1'), 'No existe la carpeta de no-hay/salida\r\n');
 
   // The page's own conversion, with its worker told to name that output:
   // the report is shown and nothing is offered.
@@ -591,6 +599,7 @@ Case('a failed file operation ends with the same report as the native one, and n
   const shown = await Convert(page, path.join(env.EXAMPLES, 'puntos.txt'));
   assert.equal(masked(shown.console), masked(AsText(want.stdout)));
   assert.match(shown.status, /La conversión ha fallado/);
+  assert.deepEqual(shown.report, ['No existe la carpeta de /no-hay/salida']);
   assert.equal(shown.output, null);
   assert.equal(shown.side, null);
 });
