@@ -13,6 +13,7 @@
 #include "general/numbers.h"
 #include "general/records.h"
 #include "general/report.h"
+#include "general/utf8.h"
 #include "general/waypoints.h"
 
 namespace corvane {
@@ -425,18 +426,7 @@ namespace {
 // The first character of `kind_source` when it is a UTF-8 character of
 // two bytes or more, its bytes as given; empty otherwise.
 std::string MultibyteLetterOf(std::string_view kind_source) {
-  if (kind_source.empty()) return {};
-  const auto lead = static_cast<unsigned char>(kind_source[0]);
-  const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                            : 0;
-  if (length == 0 || kind_source.size() < length) return {};
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(kind_source[i]);
-    if (byte < 0x80 || byte > 0xBF) return {};
-  }
-  return std::string(kind_source.substr(0, length));
+  return std::string(kind_source.substr(0, MultibyteUtf8Length(kind_source)));
 }
 
 // The datum line `line` when it names a datum that is not known, taken

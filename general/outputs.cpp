@@ -234,10 +234,11 @@ PlacedFiles PutWrittenFilesInPlace(const PlacingRules& rules) {
       const int skip = skip_of(w.target);
       const bool later =
           rules.input_time && w.old_time && *w.old_time > *rules.input_time;
-      if (later ? !BytesDiffer(w.target, w.temporary)
-                : !HoldsLineNotIn(w.target, w.temporary, skip)) {
-        continue;
-      }
+      // Bytes first: an old file that the run writes again unchanged (the
+      // same conversion run once more) is read once, and no table of its
+      // lines is made.
+      if (!BytesDiffer(w.target, w.temporary)) continue;
+      if (!later && !HoldsLineNotIn(w.target, w.temporary, skip)) continue;
       // Every line counts here, the first too: nothing of the old file is
       // lost when the NAME.bak that stays holds them all.
       const bool replaces = platform::NameTaken(to);

@@ -188,6 +188,18 @@ std::string Windows1252AsUtf8(std::string_view text) {
   return utf8;
 }
 
+std::size_t MultibyteUtf8Length(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (text.empty()) return 0;
+  const Lead lead = LeadOf(bytes[0]);
+  if (lead.needed == 0 || lead.needed >= text.size()) return 0;
+  if (bytes[1] < lead.low || bytes[1] > lead.high) return 0;
+  for (unsigned k = 2; k <= lead.needed; ++k) {
+    if (bytes[k] < 0x80 || bytes[k] > 0xBF) return 0;
+  }
+  return lead.needed + 1u;
+}
+
 std::string Windows1252AsUtf8KeepingUtf8(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
@@ -199,21 +211,13 @@ std::string Windows1252AsUtf8KeepingUtf8(std::string_view text) {
     utf8.append(text.data() + i, ascii - i);
     i = ascii;
     if (i == size) break;
-    const Lead lead = LeadOf(bytes[i]);
-    bool complete = lead.needed > 0 && lead.needed < size - i;
-    if (complete) {
-      complete = bytes[i + 1] >= lead.low && bytes[i + 1] <= lead.high;
-      for (unsigned k = 2; complete && k <= lead.needed; ++k) {
-        complete = bytes[i + k] >= 0x80 && bytes[i + k] <= 0xBF;
-      }
-    }
-    const std::size_t length = complete ? lead.needed + 1u : 1u;
-    if (complete) {
+    if (const std::size_t length = MultibyteUtf8Length(text.substr(i))) {
       utf8.append(text.data() + i, length);
+      i += length;
     } else {
       utf8 += Windows1252AsUtf8(text.substr(i, 1));
+      ++i;
     }
-    i += length;
   }
   return utf8;
 }

@@ -61,6 +61,12 @@ std::size_t Utf8ToWindows1252(char* text, std::size_t size,
 // The same, without the count.
 std::size_t Utf8ToWindows1252(char* text, std::size_t size);
 
+// The length of the complete, valid UTF-8 character of two bytes or more
+// that begins `text`: 2 to 4, or 0 when `text` begins with anything else
+// (an ASCII byte, a lone continuation byte, a cut or overlong sequence, a
+// surrogate, a value past U+10FFFF).
+std::size_t MultibyteUtf8Length(std::string_view text);
+
 // The character of the Windows-1252 byte `byte`: the inverse of
 // Windows1252ByteOf. The byte itself below 0x80 and from 0xA0 up; one of
 // the 27 characters at 0x80..0x9F; the C1 control of the same number at the
